@@ -1,0 +1,27 @@
+#include "app/program.h"
+#include "app/pictures.h"
+#include "forms/qtservices.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    // The program ends when its last window is unloaded, not when the last one is hidden.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    QApplication::setWindowIcon(velmora::pictures::heartIcon());
+
+    forms::QtTimerEngine timers;
+    forms::QtMessageBox msgbox;
+    forms::QtBeep beep;
+    struct : forms::SoundService {
+        void playSound(const QString &) override {}
+    } sound;
+    forms::ClockRandom random;
+    forms::QtScreen screen;
+    forms::Services services{&timers, &msgbox, &beep, &sound, &random, &screen};
+
+    velmora::Program program(services);
+    return program.run();
+}

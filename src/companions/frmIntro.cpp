@@ -1,0 +1,47 @@
+#include "frmIntro.h"
+
+#include "app/pictures.h"
+#include "app/program.h"
+
+namespace velmora {
+
+frmIntro::frmIntro(Program &program) : forms::Form(program.registry, program.svc), m_prog(program) {}
+
+void frmIntro::build()
+{
+    setCaption(QStringLiteral("Intro"));
+    setBorderless();
+    setClientSize(7515, 6000);
+    setLayoutPosition(1275, 1185);
+    setBackColor(forms::colors::Black);
+
+    Timer2 = new forms::Timer(*svc.timers, window(), 6000, true);
+    Timer2->Timer_Event = [this] { Timer2_Timer(); };
+
+    Image1 = new forms::Image(client(), pictures::intro(), false);
+    Image1->Move(0, 0, 7500, 6000);
+    Image1->Click = [this] { Image1_Click(); };
+}
+
+void frmIntro::Form_Load()
+{
+    centre(CentreOrder::LeftFirst);
+    if (m_prog.Mainfrm.Visible())
+        Timer2->setEnabled(false);
+}
+
+// The hand-over: the game window appears before the intro goes, so the screen is never empty.
+void frmIntro::Timer2_Timer()
+{
+    m_prog.Mainfrm.Show();
+    Hide();
+    Unload();
+}
+
+void frmIntro::Image1_Click()
+{
+    if (m_prog.Mainfrm.Visible())
+        Hide();
+}
+
+} // namespace velmora

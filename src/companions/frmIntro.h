@@ -1,0 +1,33 @@
+#pragma once
+// The intro window: the intro picture that opens the program and hands over to the game
+// window after six seconds; Help > Info shows it again, without the hand-over.
+
+#include "forms/controls.h"
+#include "forms/form.h"
+#include "forms/timer.h"
+
+#include <QPointer>
+
+namespace velmora {
+
+class Program;
+
+class frmIntro : public forms::Form {
+public:
+    explicit frmIntro(Program &program);
+
+    QPointer<forms::Timer> Timer2;
+    QPointer<forms::Image> Image1;
+
+    void Timer2_Timer();
+    void Image1_Click();
+
+protected:
+    void build() override;
+    void Form_Load() override;
+
+private:
+    Program &m_prog;
+};
+
+} // namespace velmora

@@ -1,0 +1,141 @@
+#include "controls.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionGroupBox>
+
+namespace forms {
+
+static void setRole(QWidget *w, QPalette::ColorRole role, quint32 bgr)
+{
+    QPalette p = w->palette();
+    p.setColor(role, bgrColor(bgr));
+    w->setPalette(p);
+}
+
+Label::Label(QWidget *parent, quint32 backColor, Border border, Qt::Alignment horizontal)
+    : Control<QLabel>(parent), m_back(backColor)
+{
+    setAutoFillBackground(true);
+    setBackColor(backColor);
+    setWordWrap(true);
+    setTextFormat(Qt::PlainText);
+    setAlignment(horizontal | Qt::AlignTop);
+    if (border == Border::FixedSingle) {
+        setFrameShape(QFrame::Box);
+        setFrameShadow(QFrame::Plain);
+        setLineWidth(1);
+    } else {
+        setFrameShape(QFrame::NoFrame);
+    }
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void Label::setBackColor(quint32 bgr)
+{
+    m_back = bgr;
+    setRole(this, QPalette::Window, bgr);
+}
+
+void Label::setForeColor(quint32 bgr)
+{
+    setRole(this, QPalette::WindowText, bgr);
+}
+
+Image::Image(QWidget *parent, const QPixmap &picture, bool stretch)
+    : Control<QWidget>(parent), m_picture(picture), m_stretch(stretch)
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void Image::setPicture(const QPixmap &p)
+{
+    m_picture = p;
+    update();
+}
+
+void Image::paintEvent(QPaintEvent *)
+{
+    if (m_picture.isNull())
+        return;
+    QPainter painter(this);
+    if (m_stretch) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(rect(), m_picture);
+    } else {
+        painter.drawPixmap(0, 0, m_picture);
+    }
+}
+
+void Image::mousePressEvent(QMouseEvent *e)
+{
+    m_pressed = e->button() == Qt::LeftButton;
+}
+
+void Image::mouseReleaseEvent(QMouseEvent *e)
+{
+    const bool click = m_pressed && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
+    m_pressed = false;
+    if (click && Click)
+        Click();
+}
+
+CommandButton::CommandButton(QWidget *parent, const QString &caption)
+    : Control<QPushButton>(caption, parent)
+{
+    setAutoDefault(false);
+    setDefault(false);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+Frame::Frame(QWidget *parent, const QString &caption, quint32 backColor)
+    : Control<QGroupBox>(caption, parent), m_back(backColor)
+{
+    setAutoFillBackground(true);
+    setBackColor(backColor);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void Frame::setBackColor(quint32 bgr)
+{
+    m_back = bgr;
+    setRole(this, QPalette::Window, bgr);
+    update();
+}
+
+void Frame::paintEvent(QPaintEvent *)
+{
+    // An etched border with the caption let into its top edge, filled with the frame's colour.
+    QPainter p(this);
+    p.fillRect(rect(), bgrColor(m_back));
+    const QFontMetrics fm(font());
+    const int captionMid = fm.height() / 2;
+    QRect box = rect().adjusted(0, captionMid, -1, -1);
+    p.setPen(QColor(128, 128, 128));
+    p.drawRect(box.adjusted(0, 0, -1, -1));
+    p.setPen(Qt::white);
+    p.drawRect(box.adjusted(1, 1, 0, 0));
+    if (!title().isEmpty()) {
+        const QString text = QString(title()).remove(QLatin1Char('&'));
+        const QRect textRect(8, 0, fm.horizontalAdvance(text) + 4, fm.height());
+        p.fillRect(textRect, bgrColor(m_back));
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(textRect, Qt::AlignCenter, text);
+    }
+}
+
+TextBox::TextBox(QWidget *parent, quint32 backColor, quint32 foreColor)
+    : Control<QPlainTextEdit>(parent)
+{
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    QPalette p = palette();
+    p.setColor(QPalette::Base, bgrColor(backColor));
+    p.setColor(QPalette::Text, bgrColor(foreColor));
+    setPalette(p);
+}
+
+} // namespace forms

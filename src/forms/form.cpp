@@ -1,0 +1,299 @@
+#include "form.h"
+
+#include "timer.h"
+#include "twips.h"
+
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QTimer>
+
+namespace forms {
+
+// Frame margins of framed windows, learned from the first one the window manager framed, so
+// later windows centre on their real outer size from the start.
+static QMargins s_learnedFrame;
+static bool s_frameLearned = false;
+
+class FormWindow : public QWidget {
+public:
+    explicit FormWindow(Form &form) : m_form(form) {}
+
+protected:
+    void closeEvent(QCloseEvent *e) override
+    {
+        e->ignore();
+        if (!m_form.unloading())
+            m_form.closeRequested();
+    }
+    bool event(QEvent *e) override
+    {
+        const bool handled = QWidget::event(e);
+        switch (e->type()) {
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+            m_form.frameMaybeKnown();
+            break;
+        default:
+            break;
+        }
+        return handled;
+    }
+
+private:
+    Form &m_form;
+};
+
+void FormRegistry::formLoaded(Form *)
+{
+    ++m_loaded;
+}
+
+void FormRegistry::formUnloaded(Form *)
+{
+    if (--m_loaded == 0) {
+        m_ended = true;
+        if (onLastUnloaded)
+            onLastUnloaded();
+    }
+}
+
+Form::Form(FormRegistry &registry, Services &services) : svc(services), m_registry(registry) {}
+
+Form::~Form()
+{
+    delete m_window.data();
+}
+
+void Form::Load()
+{
+    if (m_window)
+        return;
+    m_window = new FormWindow(*this);
+    m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_window->setAttribute(Qt::WA_QuitOnClose, false);
+    m_window->setFont(defaultFont());
+    m_client = new QWidget(m_window);
+    m_client->setAutoFillBackground(true);
+    m_menuBar = nullptr;
+    m_borderless = false;
+    m_centred = false;
+    m_frameKnown = false;
+    build();
+
+    const int menuH = menuBarHeight();
+    const int w = twipsToPixels(m_clientWidth);
+    const int h = twipsToPixels(m_clientHeight);
+    if (m_menuBar)
+        m_menuBar->setGeometry(0, 0, w, menuH);
+    m_client->setGeometry(0, menuH, w, h);
+    m_window->setFixedSize(w, menuH + h);
+    applyPosition();
+
+    connect(m_window, &QObject::destroyed, this, [this] {
+        ++m_terminateCount;
+        Form_Terminate();
+    });
+    ++m_loadCount;
+    m_registry.formLoaded(this);
+    Form_Load();
+}
+
+bool Form::Visible()
+{
+    Load();
+    return m_window->isVisible();
+}
+
+void Form::Show()
+{
+    // A request to show a window whose own unload is under way is dropped: it must not come back.
+    if (m_unloading)
+        return;
+    Load();
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void Form::Hide()
+{
+    if (m_unloading)
+        return;
+    Load();
+    m_window->hide();
+}
+
+void Form::Unload()
+{
+    if (!m_window || m_unloading)
+        return;
+    m_unloading = true;
+    int cancel = 0;
+    Form_Unload(cancel);
+    // Nothing here cancels an unload.
+    QWidget *w = m_window;
+    m_window = nullptr;
+    m_client = nullptr;
+    m_menuBar = nullptr;
+    // Timers end with their window at once, even though the Qt window goes a moment later.
+    for (QObject *child : w->children())
+        if (auto *t = dynamic_cast<Timer *>(child))
+            t->setEnabled(false);
+    w->hide();
+    w->deleteLater();
+    m_unloading = false;
+    m_registry.formUnloaded(this);
+}
+
+QWidget *Form::window() const
+{
+    return m_window.data();
+}
+
+QMargins Form::frameMargins() const
+{
+    if (m_borderless)
+        return {};
+    if (m_frameKnown)
+        return m_frame;
+    return s_frameLearned ? s_learnedFrame : QMargins();
+}
+
+int Form::menuBarHeight() const
+{
+    return m_menuBar ? m_menuBar->sizeHint().height() : 0;
+}
+
+float Form::Left()
+{
+    Load();
+    return m_left;
+}
+
+float Form::Top()
+{
+    Load();
+    return m_top;
+}
+
+float Form::Width()
+{
+    Load();
+    const QMargins m = frameMargins();
+    return m_clientWidth + float(pixelsToTwips(m.left() + m.right()));
+}
+
+float Form::Height()
+{
+    Load();
+    const QMargins m = frameMargins();
+    return m_clientHeight + float(pixelsToTwips(menuBarHeight() + m.top() + m.bottom()));
+}
+
+void Form::setLeft(float twips)
+{
+    Load();
+    m_left = twips;
+    m_centred = false;
+    applyPosition();
+}
+
+void Form::setTop(float twips)
+{
+    Load();
+    m_top = twips;
+    m_centred = false;
+    applyPosition();
+}
+
+void Form::centre(CentreOrder order)
+{
+    auto top = [this] { setTop(float((svc.screen->heightTwips() - double(Height())) / 2.0)); };
+    auto left = [this] { setLeft(float((svc.screen->widthTwips() - double(Width())) / 2.0)); };
+    if (order == CentreOrder::TopFirst) {
+        top();
+        left();
+    } else {
+        left();
+        top();
+    }
+    m_centred = true;
+    m_centreOrder = order;
+}
+
+void Form::applyPosition()
+{
+    if (m_window)
+        m_window->move(twipsToPixels(m_left), twipsToPixels(m_top));
+}
+
+void Form::frameMaybeKnown()
+{
+    if (!m_window || m_frameKnown || m_borderless || !m_window->isVisible())
+        return;
+    const QRect inner = m_window->geometry();
+    const QRect outer = m_window->frameGeometry();
+    if (inner == outer)
+        return;
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    const QMargins assumed = frameMargins();
+    m_frame = frame;
+    m_frameKnown = true;
+    s_learnedFrame = frame;
+    s_frameLearned = true;
+    // The window manager framed the window only now; a window centred on a guessed frame is
+    // centred again on the real one.
+    if (m_centred && assumed != frame)
+        QTimer::singleShot(0, this, [this] {
+            if (m_window && m_centred)
+                centre(m_centreOrder);
+        });
+}
+
+void Form::setCaption(const QString &caption)
+{
+    m_window->setWindowTitle(caption);
+}
+
+void Form::setClientSize(float widthTwips, float heightTwips)
+{
+    m_clientWidth = widthTwips;
+    m_clientHeight = heightTwips;
+}
+
+void Form::setLayoutPosition(float leftTwips, float topTwips)
+{
+    m_left = leftTwips;
+    m_top = topTwips;
+}
+
+void Form::setBorderless()
+{
+    m_borderless = true;
+    // Borderless windows of this program have no task-bar button either.
+    m_window->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+}
+
+void Form::setBackColor(quint32 bgr)
+{
+    // Only the client area: the menu bar keeps the toolkit's own colours.
+    QPalette p = m_client->palette();
+    p.setColor(QPalette::Window, bgrColor(bgr));
+    m_client->setPalette(p);
+}
+
+void Form::setIcon(const QIcon &icon)
+{
+    m_window->setWindowIcon(icon);
+}
+
+QMenuBar *Form::createMenuBar()
+{
+    m_menuBar = new QMenuBar(m_window);
+    m_menuBar->setNativeMenuBar(false);
+    return m_menuBar;
+}
+
+} // namespace forms

@@ -1,0 +1,81 @@
+#include "qtservices.h"
+
+#include "twips.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+
+namespace forms {
+
+namespace {
+
+class QtTimerDriver : public TimerDriver {
+public:
+    explicit QtTimerDriver(std::function<void()> onFire)
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, std::move(onFire));
+    }
+    void start(int intervalMs) override { m_timer.start(intervalMs); }
+    void stop() override { m_timer.stop(); }
+
+private:
+    QTimer m_timer;
+};
+
+} // namespace
+
+std::unique_ptr<TimerDriver> QtTimerEngine::create(std::function<void()> onFire)
+{
+    return std::make_unique<QtTimerDriver>(std::move(onFire));
+}
+
+QString promptForDisplay(const QString &prompt)
+{
+    QString text = prompt;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+void QtMessageBox::msgBox(const QString &prompt, int style, const QString &title)
+{
+    QMessageBox box(style == vbExclamation ? QMessageBox::Warning : QMessageBox::Information, title,
+                    promptForDisplay(prompt), QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}
+
+void QtBeep::beep()
+{
+    QApplication::beep();
+}
+
+ClockRandom::ClockRandom() : m_gen(std::random_device{}()) {}
+
+void ClockRandom::randomize()
+{
+    m_gen.seed(quint64(QDateTime::currentMSecsSinceEpoch()) ^ (quint64(std::random_device{}()) << 32));
+}
+
+double ClockRandom::rnd()
+{
+    // 53 random bits over 2^53: never 1.0 (a draw of 1.0 would deal an eleventh card).
+    return double(m_gen() >> 11) * 0x1.0p-53;
+}
+
+double QtScreen::widthTwips()
+{
+    const QScreen *s = QGuiApplication::primaryScreen();
+    return s ? pixelsToTwips(s->geometry().width()) : 0.0;
+}
+
+double QtScreen::heightTwips()
+{
+    const QScreen *s = QGuiApplication::primaryScreen();
+    return s ? pixelsToTwips(s->geometry().height()) : 0.0;
+}
+
+} // namespace forms

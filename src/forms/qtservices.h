@@ -1,0 +1,44 @@
+#pragma once
+// The real platform services on Qt.
+
+#include "services.h"
+
+#include <random>
+
+namespace forms {
+
+class QtTimerEngine : public TimerEngine {
+public:
+    std::unique_ptr<TimerDriver> create(std::function<void()> onFire) override;
+};
+
+class QtMessageBox : public MessageBoxService {
+public:
+    void msgBox(const QString &prompt, int style, const QString &title) override;
+};
+
+class QtBeep : public BeepService {
+public:
+    void beep() override;
+};
+
+class ClockRandom : public RandomService {
+public:
+    ClockRandom();
+    void randomize() override;
+    double rnd() override;
+
+private:
+    std::mt19937_64 m_gen;
+};
+
+class QtScreen : public ScreenService {
+public:
+    double widthTwips() override;
+    double heightTwips() override;
+};
+
+// Turns the carriage returns that separate prompt lines into line breaks for display.
+QString promptForDisplay(const QString &prompt);
+
+} // namespace forms
