@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev qt6-multimedia-dev libgl-dev
     libsndfile1-dev
     fonts-liberation2
-    xvfb xauth openbox xdotool x11-utils
+    xvfb xauth openbox xdotool x11-utils bc
     pulseaudio pulseaudio-utils sox
 )
 
