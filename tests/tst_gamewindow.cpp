@@ -21,6 +21,7 @@ private slots:
     void exitPaths_data();
     void exitPaths();
     void exitWithHiddenGameWindowAndSuggestionCardsOpen();
+    void accessKeyS();
 };
 
 void GameWindowTest::layout_data()
@@ -240,6 +241,34 @@ void GameWindowTest::exitWithHiddenGameWindowAndSuggestionCardsOpen()
     QVERIFY(!p.Mainfrm.isLoaded());
     QVERIFY(!p.frmSug.isLoaded());
     QCOMPARE(p.Mainfrm.loadCount(), 1);
+}
+
+void GameWindowTest::accessKeyS()
+{
+    Harness h;
+    h.startAndHandOver();
+    auto &m = h.p().Mainfrm;
+    m.window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m.window()));
+    // Only Shuffle Cards carries S on screen: Alt+S presses it.
+    QTest::keyClick(m.Command2, Qt::Key_S, Qt::AltModifier);
+    QCOMPARE(h.random.reseeds, 1);
+    QVERIFY(m.d[1] != 0);
+    QVERIFY(!h.p().frmSug.isLoaded());
+
+    // With Start Timer on screen too, Alt+S moves the focus between the two and presses neither.
+    h.random.script = {0.65}; // deal position 1: card 7, a timer card
+    m.Command1->click();
+    m.Image1_Click();
+    QVERIFY(m.Command3->isVisible());
+    m.Command1->setFocus();
+    QTest::keyClick(m.Command1, Qt::Key_S, Qt::AltModifier);
+    QVERIFY(m.Command3->hasFocus());
+    QTest::keyClick(m.Command3, Qt::Key_S, Qt::AltModifier);
+    QVERIFY(m.Command1->hasFocus());
+    QCOMPARE(h.random.reseeds, 2);
+    QVERIFY(!m.Timer1->Enabled());
+    QVERIFY(!h.p().frmSug.isLoaded());
 }
 
 QTEST_MAIN(GameWindowTest)

@@ -3,6 +3,8 @@
 #include "app/pictures.h"
 #include "app/program.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenuBar>
 
 namespace velmora {
@@ -117,6 +119,8 @@ void Mainfrm::build()
     Timer3 = new Timer(*svc.timers, window(), 1000, false);
     Timer3->Timer_Event = [this] { Timer3_Timer(); };
 
+    qApp->installEventFilter(this);
+
     Min = 0;
     sec = 0;
     str.fill(QString());
@@ -142,7 +146,43 @@ void Mainfrm::exitSequence()
 void Mainfrm::Form_Unload(int &Cancel)
 {
     Q_UNUSED(Cancel);
+    qApp->removeEventFilter(this);
     exitSequence();
+}
+
+// Alt+S belongs to "&Shuffle Cards", "&Start Timer" and the menu's "&Suggestion Cards". The
+// buttons come first: with only Shuffle Cards on screen Alt+S presses it; with Start Timer on
+// screen too it moves the focus between the two, as duplicate access keys do. The menu command
+// stays on Alt, then S.
+bool Mainfrm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (key->key() != Qt::Key_S || key->modifiers() != Qt::AltModifier || !widget || !window()
+        || widget->window() != window())
+        return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept(); // deliver it as a key press instead of a shortcut
+        return true;
+    }
+    if (!key->isAutoRepeat())
+        accessKeyS();
+    return true;
+}
+
+void Mainfrm::accessKeyS()
+{
+    if (!(Frame1->Visible() && Command3->Visible())) {
+        Command1->setFocus(Qt::ShortcutFocusReason);
+        Command1->click();
+        return;
+    }
+    if (Command1->hasFocus())
+        Command3->setFocus(Qt::ShortcutFocusReason);
+    else
+        Command1->setFocus(Qt::ShortcutFocusReason);
 }
 
 void Mainfrm::Form_Terminate()

@@ -51,6 +51,7 @@ public:
     void mnuAbout_Click();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void build() override;
     void Form_Load() override;
     void Form_Unload(int &Cancel) override;
@@ -60,6 +61,7 @@ private:
     void exitSequence();
     void drawPosition(int k);
     void timeDisplay();
+    void accessKeyS();
 
     Program &m_prog;
 };
