@@ -109,7 +109,7 @@ void Frame::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.fillRect(rect(), bgrColor(m_back));
     const QFontMetrics fm(font());
-    const int captionMid = fm.height() / 2;
+    const int captionMid = title().isEmpty() ? 0 : fm.height() / 2;
     QRect box = rect().adjusted(0, captionMid, -1, -1);
     p.setPen(QColor(128, 128, 128));
     p.drawRect(box.adjusted(0, 0, -1, -1));
