@@ -1,14 +1,64 @@
 #include "frmInstr.h"
 
+#include "app/pictures.h"
 #include "app/program.h"
+
+#include <QFile>
+#include <QStringDecoder>
 
 namespace velmora {
 
+using forms::CommandButton;
+using forms::Image;
+using forms::TextBox;
+namespace colors = forms::colors;
+
 frmInstr::frmInstr(Program &program) : forms::Form(program.registry, program.svc), m_prog(program) {}
+
+QString frmInstr::instructionsText()
+{
+    QFile file(QStringLiteral(":/instructions.txt"));
+    file.open(QIODevice::ReadOnly);
+    QStringDecoder decode("windows-1252");
+    QString text = decode(file.readAll());
+    return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
 
 void frmInstr::build()
 {
-    setClientSize(4000, 3000);
+    setCaption(QStringLiteral("Instructions"));
+    setClientSize(9285, 6150);
+    setLayoutPosition(165, 510);
+    setBackColor(colors::Black);
+    setIcon(pictures::heartIcon());
+
+    QWidget *c = client();
+    // The window's own text colour; each control carries colours of its own.
+    QPalette palette = c->palette();
+    palette.setColor(QPalette::WindowText, forms::bgrColor(colors::Red));
+    c->setPalette(palette);
+
+    Image1 = new Image(c, pictures::cardPile(), true);
+    Image1->Move(120, 120, 735, 1095);
+
+    Text1 = new TextBox(c, colors::Black, colors::Blue);
+    Text1->Move(915, 375, 7455, 4995);
+    Text1->setFont(forms::layoutFont(QStringLiteral("MS Sans Serif"), 12, true));
+    Text1->setPlainText(instructionsText());
+
+    Command1 = new CommandButton(c, QStringLiteral("&Close"));
+    Command1->Move(7920, 5520, 1215, 495);
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+}
+
+void frmInstr::Form_Load()
+{
+    centre(CentreOrder::TopFirst);
+}
+
+void frmInstr::Command1_Click()
+{
+    Unload();
 }
 
 } // namespace velmora

@@ -1,6 +1,12 @@
 #pragma once
+// The instructions window: the read-only instructions text beside the card pile picture, opened
+// by Help > Instructions on the game window and closed by its own Close button.
 
+#include "forms/controls.h"
 #include "forms/form.h"
+
+#include <QPointer>
+#include <QString>
 
 namespace velmora {
 
@@ -10,8 +16,19 @@ class frmInstr : public forms::Form {
 public:
     explicit frmInstr(Program &program);
 
+    QPointer<forms::Image> Image1;
+    QPointer<forms::TextBox> Text1;
+    QPointer<forms::CommandButton> Command1;
+
+    void Command1_Click();
+
+    // The built-in instructions text as it reads on screen: Windows-1252 decoded, one line break
+    // for each CR LF.
+    static QString instructionsText();
+
 protected:
     void build() override;
+    void Form_Load() override;
 
 private:
     Program &m_prog;
