@@ -11,7 +11,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 #include <sndfile.h>
 
 #include <cmath>
@@ -21,7 +20,7 @@
 using forms::PcmClip;
 
 Q_DECLARE_METATYPE(forms::PcmClip)
-Q_DECLARE_METATYPE(std::vector<float>)
+Q_DECLARE_METATYPE(std::vector<int>)
 
 namespace {
 
@@ -275,32 +274,33 @@ void TestSound::renderConvertsToDeviceFormat_data()
 {
     QTest::addColumn<PcmClip>("clip");
     QTest::addColumn<QAudioFormat>("format");
-    QTest::addColumn<std::vector<float>>("expected"); // in 16-bit units
+    QTest::addColumn<std::vector<int>>("expected"); // in 16-bit units
 
     const PcmClip stereo = makeClip(8000, 2, {100, -100, 3000, -3000, -32768, 32767});
     QTest::newRow("same format") << stereo << audioFormat(8000, 2, QAudioFormat::Int16)
-                                 << std::vector<float>{100, -100, 3000, -3000, -32768, 32767};
-    QTest::newRow("stereo to mono mixes") << stereo << audioFormat(8000, 1, QAudioFormat::Int16)
-                                          << std::vector<float>{0, 0, 0};
+                                 << std::vector<int>{100, -100, 3000, -3000, -32768, 32767};
+    QTest::newRow("stereo to mono mixes") << makeClip(8000, 2, {100, 300, -1000, -3000})
+                                          << audioFormat(8000, 1, QAudioFormat::Int16)
+                                          << std::vector<int>{200, -2000};
     QTest::newRow("stereo to 4 channels leaves the rest silent")
         << makeClip(8000, 2, {100, 200}) << audioFormat(8000, 4, QAudioFormat::Int16)
-        << std::vector<float>{100, 200, 0, 0};
+        << std::vector<int>{100, 200, 0, 0};
     QTest::newRow("mono to stereo doubles") << makeClip(8000, 1, {7, -7})
                                             << audioFormat(8000, 2, QAudioFormat::Int16)
-                                            << std::vector<float>{7, 7, -7, -7};
+                                            << std::vector<int>{7, 7, -7, -7};
     QTest::newRow("double rate interpolates") << makeClip(8000, 1, {0, 1000, 3000})
                                               << audioFormat(16000, 1, QAudioFormat::Int16)
-                                              << std::vector<float>{0, 500, 1000, 2000, 3000, 3000};
+                                              << std::vector<int>{0, 500, 1000, 2000, 3000, 3000};
     QTest::newRow("half rate drops") << makeClip(16000, 1, {0, 1000, 2000, 3000})
                                      << audioFormat(8000, 1, QAudioFormat::Int16)
-                                     << std::vector<float>{0, 2000};
+                                     << std::vector<int>{0, 2000};
 }
 
 void TestSound::renderConvertsToDeviceFormat()
 {
     QFETCH(PcmClip, clip);
     QFETCH(QAudioFormat, format);
-    QFETCH(std::vector<float>, expected);
+    QFETCH(std::vector<int>, expected);
 
     const std::vector<qint16> ints = samplesOf<qint16>(forms::renderPcm(clip, format));
     QCOMPARE(ints, std::vector<qint16>(expected.begin(), expected.end()));
@@ -310,19 +310,19 @@ void TestSound::renderConvertsToDeviceFormat()
     const std::vector<float> floats = samplesOf<float>(forms::renderPcm(clip, format));
     QCOMPARE(floats.size(), expected.size());
     for (size_t i = 0; i < floats.size(); ++i)
-        QCOMPARE(floats[i] * 32768.0f, expected[i]);
+        QCOMPARE(floats[i] * 32768.0f, float(expected[i]));
 
     format.setSampleFormat(QAudioFormat::Int32);
     const std::vector<qint32> wide = samplesOf<qint32>(forms::renderPcm(clip, format));
     QCOMPARE(wide.size(), expected.size());
     for (size_t i = 0; i < wide.size(); ++i)
-        QCOMPARE(wide[i], qint32(expected[i]) * 65536);
+        QCOMPARE(wide[i], expected[i] * 65536);
 
     format.setSampleFormat(QAudioFormat::UInt8);
     const std::vector<quint8> bytes = samplesOf<quint8>(forms::renderPcm(clip, format));
     QCOMPARE(bytes.size(), expected.size());
     for (size_t i = 0; i < bytes.size(); ++i)
-        QCOMPARE(int(bytes[i]), (int(expected[i]) >> 8) + 128);
+        QCOMPARE(int(bytes[i]), (expected[i] >> 8) + 128);
 }
 
 void TestSound::playSoundReturnsAtOnce_data()

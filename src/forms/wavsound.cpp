@@ -54,6 +54,9 @@ WaveSoundPlayer::WaveSoundPlayer(QObject *parent)
     : QObject(parent), m_shared(std::make_shared<Shared>())
 {
     m_shared->owner = this;
+    // The first lookup loads the multimedia backend, which can take tens of milliseconds:
+    // better here than when a countdown ends. Each sound still looks up its device afresh.
+    (void)QMediaDevices::defaultAudioOutput();
 }
 
 WaveSoundPlayer::~WaveSoundPlayer()
@@ -93,19 +96,23 @@ void WaveSoundPlayer::playSound(const QString &fileName)
             return;
         // Queued to the player's thread; dropped by Qt if the player dies before it runs.
         QMetaObject::invokeMethod(
-            owner, [owner, generation, device, prepared] { owner->start(generation, device, *prepared); },
+            owner,
+            [owner, generation, device, prepared] {
+                owner->playPrepared(generation, device, *prepared);
+            },
             Qt::QueuedConnection);
     };
     try {
         std::thread(std::move(prepareAndHandOver)).detach();
     } catch (const std::system_error &) {
         QMetaObject::invokeMethod(
-            this, [this, generation] { start(generation, {}, std::nullopt); }, Qt::QueuedConnection);
+            this, [this, generation] { playPrepared(generation, {}, std::nullopt); },
+            Qt::QueuedConnection);
     }
 }
 
-void WaveSoundPlayer::start(quint64 generation, const QAudioDevice &device,
-                            const std::optional<Prepared> &prepared)
+void WaveSoundPlayer::playPrepared(quint64 generation, const QAudioDevice &device,
+                                   const std::optional<Prepared> &prepared)
 {
     if (generation != m_shared->generation)
         return;

@@ -34,8 +34,8 @@ private:
     struct Shared;
     struct Prepared;
 
-    void start(quint64 generation, const QAudioDevice &device,
-               const std::optional<Prepared> &prepared);
+    void playPrepared(quint64 generation, const QAudioDevice &device,
+                      const std::optional<Prepared> &prepared);
     void sinkStateChanged(const QBuffer *buffer);
     void stopPlayback();
     void finishPlayback();
