@@ -18,6 +18,9 @@
 namespace forms {
 
 constexpr int TailMarginMs = 100;
+// A device that wants many channels or a high rate could blow a long clip up to this size
+// and more; such a clip stays silent.
+constexpr qint64 MaxDeviceBytes = 128 * 1024 * 1024;
 
 // What a decode thread shares with the player. The thread may outlive the player (a hostile
 // file can keep libsndfile busy), so it never touches the player except under the mutex.
@@ -87,7 +90,9 @@ void WaveSoundPlayer::playSound(const QString &fileName)
             p.frames = clip->frames();
             if (!device.isNull()) {
                 p.format = formatFor(device, *clip);
-                p.pcm = renderPcm(*clip, p.format);
+                const qint64 micros = p.frames * 1000000 / p.sampleRate;
+                if (p.format.bytesForDuration(micros) <= MaxDeviceBytes)
+                    p.pcm = renderPcm(*clip, p.format);
             }
         }
         std::lock_guard lock(shared->mutex);
