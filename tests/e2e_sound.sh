@@ -74,7 +74,7 @@ kill "$REC_PID"
 wait "$REC_PID" 2>/dev/null
 REC_PID=
 
-python3 - "$WORK/time.wav" "$WORK/recording.raw" "$RATE" <<'PY' || fail "the recording does not hold the chime"
+cat >"$WORK/check.py" <<'PY'
 import array, math, sys, wave
 
 with wave.open(sys.argv[1]) as w:
@@ -114,5 +114,7 @@ print(f"correlation with the chime {whole:.3f}, over its last 125 ms {tail:.3f}"
 if whole < 0.95 or tail < 0.9:
     sys.exit("recording differs from the chime")
 PY
+python3 "$WORK/check.py" "$WORK/time.wav" "$WORK/recording.raw" "$RATE" ||
+    fail "the recording does not hold the chime"
 
 echo "PASS: the chime was heard on the sound server"

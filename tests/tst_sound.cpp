@@ -30,10 +30,12 @@ constexpr double Pi = 3.14159265358979323846;
 std::vector<qint16> tone(int rate, int channels, qint64 frames)
 {
     std::vector<qint16> samples(size_t(frames * channels));
-    for (qint64 i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c)
-            samples[size_t(i * channels + c)] =
-                qint16(std::lround(20000.0 * std::sin(2 * Pi * (440.0 + 220.0 * c) * double(i) / rate)));
+    for (qint64 i = 0; i < frames; ++i) {
+        for (int c = 0; c < channels; ++c) {
+            const double phase = 2 * Pi * (440.0 + 220.0 * c) * double(i) / rate;
+            samples[size_t(i * channels + c)] = qint16(std::lround(20000.0 * std::sin(phase)));
+        }
+    }
     return samples;
 }
 

@@ -57,8 +57,10 @@ int main(int argc, char **argv)
             const double t = double(i) / Rate - note.start;
             const double rise = std::min(1.0, t / Attack);
             double v = 0.0;
-            for (const Partial &p : Bell)
-                v += p.gain * std::exp(-t / p.decay) * std::sin(2 * Pi * note.frequency * p.ratio * t);
+            for (const Partial &p : Bell) {
+                const double phase = 2 * Pi * note.frequency * p.ratio * t;
+                v += p.gain * std::exp(-t / p.decay) * std::sin(phase);
+            }
             mix[i] += note.gain * rise * v;
         }
     }
