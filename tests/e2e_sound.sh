@@ -1,0 +1,120 @@
+#!/bin/bash
+# The chime really reaches a sound server: a private PulseAudio server with a null sink is
+# recorded from its monitor while the real sound service plays a freshly made "time.wav",
+# found by its relative name, and the recording must hold the whole chime.
+# Usage: e2e_sound.sh <velmora binary (unused)> <build dir>
+
+set -u
+BUILD=$(cd "${2:?build directory}" && pwd) || exit 1
+
+for tool in pulseaudio parec pactl python3; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed"
+        exit 77
+    fi
+done
+
+WORK=$(mktemp -d)
+PA_PID=
+REC_PID=
+cleanup() {
+    [ -n "$REC_PID" ] && kill "$REC_PID" 2>/dev/null
+    [ -n "$PA_PID" ] && kill "$PA_PID" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    [ -f "$WORK/pulse.log" ] && tail -n 30 "$WORK/pulse.log"
+    exit 1
+}
+
+# Everything the server and its clients keep goes into the scratch folder; the server runs
+# as whoever we are (root in CI is fine for a private per-user server).
+export HOME=$WORK XDG_RUNTIME_DIR=$WORK XDG_CONFIG_HOME=$WORK/config
+export PULSE_RUNTIME_PATH=$WORK/runtime PULSE_STATE_PATH=$WORK/state
+export PULSE_SERVER=unix:$WORK/native
+unset PULSE_SINK PULSE_SOURCE
+mkdir -p "$PULSE_RUNTIME_PATH" "$PULSE_STATE_PATH"
+
+RATE=44100
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
+    --realtime=false --high-priority=false --disable-shm=true --log-target="file:$WORK/pulse.log" \
+    -L "module-null-sink sink_name=velmora_null rate=$RATE channels=1 format=s16le" \
+    -L "module-native-protocol-unix socket=$WORK/native auth-anonymous=1" &
+PA_PID=$!
+
+for _ in $(seq 100); do
+    pactl info >/dev/null 2>&1 && break
+    kill -0 "$PA_PID" 2>/dev/null || fail "the sound server did not start"
+    sleep 0.1
+done
+pactl info >/dev/null 2>&1 || fail "the sound server does not answer"
+
+"$BUILD/tools/make_time_wav" "$WORK/time.wav" || fail "make_time_wav failed"
+
+parec -d velmora_null.monitor --format=s16le --rate=$RATE --channels=1 --raw \
+    --latency-msec=20 >"$WORK/recording.raw" &
+REC_PID=$!
+for _ in $(seq 100); do
+    [ -n "$(pactl list short source-outputs)" ] && break
+    sleep 0.1
+done
+[ -n "$(pactl list short source-outputs)" ] || fail "the recorder did not connect"
+sleep 0.3
+
+(cd "$WORK" && timeout 60 "$BUILD/tools/play_sound" time.wav 30000)
+status=$?
+[ "$status" -eq 0 ] || fail "play_sound exited with $status"
+
+sleep 0.5
+kill "$REC_PID"
+wait "$REC_PID" 2>/dev/null
+REC_PID=
+
+cat >"$WORK/check.py" <<'PY'
+import array, math, sys, wave
+
+with wave.open(sys.argv[1]) as w:
+    clip = array.array('h', w.readframes(w.getnframes()))
+rec = array.array('h', open(sys.argv[2], 'rb').read())
+rate = int(sys.argv[3])
+
+def rms(a):
+    return math.sqrt(sum(v * v for v in a) / max(1, len(a)))
+
+print(f"recorded {len(rec) / rate:.2f} s, RMS {rms(rec) / 32768:.4f} of full scale")
+if rms(rec) < 0.01 * 32768:
+    sys.exit("recording is silent")
+
+# Find where the chime starts in the recording by matching a stretch from its middle.
+probe_at = len(clip) // 3
+probe = range(probe_at, probe_at + 400, 8)
+best = min(range(len(rec) - 400),
+           key=lambda r: sum(abs(rec[r + i - probe_at] - clip[i]) for i in probe))
+lag = best - probe_at
+print(f"chime starts {lag / rate:.3f} s into the recording")
+# The monitor may miss the first few milliseconds while the idle sink wakes up.
+first = max(0, -lag)
+if first > rate // 10 or lag + len(clip) > len(rec):
+    sys.exit("the recording does not cover the whole chime")
+
+def correlation(start, end):
+    a = clip[start:end]
+    b = rec[lag + start:lag + end]
+    dot = sum(x * y for x, y in zip(a, b))
+    return dot / (math.sqrt(sum(x * x for x in a) * sum(y * y for y in b)) or 1)
+
+# Start to end, and its quiet tail on its own: the end must not be cut off.
+whole = correlation(first, len(clip))
+tail = correlation(len(clip) - rate // 8, len(clip) - rate // 50)
+print(f"correlation with the chime {whole:.3f}, over its last 125 ms {tail:.3f}")
+if whole < 0.95 or tail < 0.9:
+    sys.exit("recording differs from the chime")
+PY
+python3 "$WORK/check.py" "$WORK/time.wav" "$WORK/recording.raw" "$RATE" ||
+    fail "the recording does not hold the chime"
+
+echo "PASS: the chime was heard on the sound server"
