@@ -8,7 +8,7 @@ packages=(
     libsndfile1-dev
     fonts-liberation2
     xvfb xauth openbox xdotool x11-utils bc
-    pulseaudio pulseaudio-utils sox
+    pulseaudio pulseaudio-utils python3
 )
 
 missing=()

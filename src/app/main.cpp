@@ -1,6 +1,7 @@
 #include "app/program.h"
 #include "app/pictures.h"
 #include "forms/qtservices.h"
+#include "forms/wavsound.h"
 
 #include <QApplication>
 
@@ -15,9 +16,7 @@ int main(int argc, char *argv[])
     forms::QtTimerEngine timers;
     forms::QtMessageBox msgbox;
     forms::QtBeep beep;
-    struct : forms::SoundService {
-        void playSound(const QString &) override {}
-    } sound;
+    forms::WaveSoundPlayer sound;
     forms::ClockRandom random;
     forms::QtScreen screen;
     forms::Services services{&timers, &msgbox, &beep, &sound, &random, &screen};
