@@ -679,7 +679,7 @@ void StormTest::storm()
     const auto &st = s.stats;
     qInfo("storm seed %llu: %d steps in %lld ms, %d runs (%d restarts); %d shuffles, %d reveals (%d timer cards), "
           "%d end-of-deck clicks, %d Start Timer, %d countdowns stopped by a click, %d beeps, %d sounds; "
-          "About opened %d times (%d wraps), Suggestion Cards %d times (%d full cycles), intro recalled %d times, "
+          "About opened %d times (%d of them flown to the wrap), Suggestion Cards %d times (%d full cycles), intro recalled %d times, "
           "instructions opened %d times; %d message boxes (%d with time passing), %d close requests",
           seed, steps, qint64(wall.elapsed()), st.runs, st.runs - 1, st.shuffles, st.reveals, st.timerCards, st.endOfDeck,
           st.startTimer, st.stoppedCountdowns, st.beeps, st.sounds, st.aboutOpenings, st.aboutWraps, st.sugOpenings,
