@@ -16,6 +16,8 @@ private slots:
     void infoRecallsIntroWithoutHandOver_data();
     void infoRecallsIntroWithoutHandOver();
     void introClickWhileGameHiddenDoesNothing();
+    void closeRequestOnIntro_data();
+    void closeRequestOnIntro();
 };
 
 void StartupTest::startUpShowsIntroAndLoadsGameHidden()
@@ -116,6 +118,36 @@ void StartupTest::introClickWhileGameHiddenDoesNothing()
     p.Mainfrm.Show();
     QTest::mouseClick(p.frmIntro.Image1, Qt::LeftButton);
     QVERIFY(!p.frmIntro.window()->isVisible());
+}
+
+void StartupTest::closeRequestOnIntro_data()
+{
+    QTest::addColumn<bool>("handedOver");
+    QTest::newRow("before the hand-over: it comes at once") << false;
+    QTest::newRow("recalled by Info: the intro goes") << true;
+}
+
+// The borderless intro window can still get a close request from the system; before the
+// hand-over that used to leave the game window loaded and hidden, with nothing on screen.
+void StartupTest::closeRequestOnIntro()
+{
+    QFETCH(bool, handedOver);
+    Harness h;
+    h.start();
+    auto &p = h.p();
+    h.advance(handedOver ? 6000 : 2000);
+    if (handedOver)
+        p.Mainfrm.mnuinfo->trigger();
+    p.frmIntro.window()->close();
+    testing::flushDeferredDeletes();
+    QVERIFY(!p.frmIntro.isLoaded());
+    QVERIFY(p.Mainfrm.window()->isVisible());
+    QVERIFY(!p.registry.ended());
+    h.advance(10000);
+    QVERIFY(!p.frmIntro.isLoaded());
+    QCOMPARE(p.frmIntro.loadCount(), handedOver ? 2 : 1);
+    QCOMPARE(p.Mainfrm.loadCount(), 1);
+    QVERIFY(p.Mainfrm.window()->isVisible());
 }
 
 QTEST_MAIN(StartupTest)

@@ -38,6 +38,14 @@ void frmIntro::Timer2_Timer()
     Unload();
 }
 
+void frmIntro::closeRequested()
+{
+    if (Timer2->Enabled())
+        Timer2_Timer();
+    else
+        Unload();
+}
+
 void frmIntro::Image1_Click()
 {
     if (m_prog.Mainfrm.Visible())

@@ -25,6 +25,9 @@ public:
 protected:
     void build() override;
     void Form_Load() override;
+    // The window has no border: a close from outside before the hand-over must not leave the
+    // game window loaded and hidden with nothing on screen, so the hand-over comes at once.
+    void closeRequested() override;
 
 private:
     Program &m_prog;
