@@ -69,6 +69,7 @@ private slots:
     void twipsReadBackExactly();
     void colours_data();
     void colours();
+    void stretchedImageFollowsPictureAndSize();
 };
 
 void FormsTest::firstUseLoads_data()
@@ -274,6 +275,35 @@ void FormsTest::colours()
     QFETCH(QColor, rgb);
     QCOMPARE(forms::bgrColor(bgr), rgb);
     QCOMPARE(forms::toBgr(rgb), bgr);
+}
+
+// A stretched picture is scaled once and kept: swapping pictures back and forth (as the About
+// heart does at every step) and resizing the box must still draw the current picture over the
+// whole box.
+void FormsTest::stretchedImageFollowsPictureAndSize()
+{
+    auto solid = [](const QColor &c) {
+        QPixmap p(10, 10);
+        p.fill(c);
+        return p;
+    };
+    const QPixmap red = solid(Qt::red), blue = solid(Qt::blue);
+    Rig r;
+    r.a.Load();
+    forms::Image img(r.a.client(), red, true);
+    img.Move(0, 0, 450, 300); // 30 x 20 pixels
+    auto corners = [&img] {
+        const QImage shot = img.grab().toImage();
+        return QList<QColor>{shot.pixelColor(0, 0), shot.pixelColor(shot.width() - 1, shot.height() - 1)};
+    };
+    QCOMPARE(corners(), (QList<QColor>{Qt::red, Qt::red}));
+    img.setPicture(blue);
+    QCOMPARE(corners(), (QList<QColor>{Qt::blue, Qt::blue}));
+    img.setPicture(red);
+    QCOMPARE(corners(), (QList<QColor>{Qt::red, Qt::red}));
+    img.Move(0, 0, 900, 600);
+    QCOMPARE(img.grab().size(), QSize(60, 40));
+    QCOMPARE(corners(), (QList<QColor>{Qt::red, Qt::red}));
 }
 
 QTEST_MAIN(FormsTest)

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QStyleOptionGroupBox>
 
 namespace forms {
@@ -59,12 +60,20 @@ void Image::paintEvent(QPaintEvent *)
     if (m_picture.isNull())
         return;
     QPainter painter(this);
-    if (m_stretch) {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawPixmap(rect(), m_picture);
-    } else {
-        painter.drawPixmap(0, 0, m_picture);
+    painter.drawPixmap(0, 0, m_stretch ? stretched() : m_picture);
+}
+
+// Scaled once per picture and size, not on every repaint: the About heart swaps between two
+// pictures at every step of its flight.
+QPixmap Image::stretched() const
+{
+    const QString key = QStringLiteral("forms::Image %1 %2x%3").arg(m_picture.cacheKey()).arg(width()).arg(height());
+    QPixmap scaled;
+    if (!QPixmapCache::find(key, &scaled)) {
+        scaled = m_picture.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QPixmapCache::insert(key, scaled);
     }
+    return scaled;
 }
 
 void Image::mousePressEvent(QMouseEvent *e)

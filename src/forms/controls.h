@@ -83,6 +83,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *) override;
 
 private:
+    QPixmap stretched() const;
+
     QPixmap m_picture;
     bool m_stretch;
     bool m_pressed = false;
