@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QTest>
 #include <sndfile.h>
 
@@ -172,6 +174,9 @@ constexpr Encoding Encodings[] = {
 void TestSound::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    // The player loads the multimedia backend shortly after it is made; do it now, so the
+    // first timed request does not pay for it.
+    (void)QMediaDevices::defaultAudioOutput();
     for (const Encoding &e : Encodings)
         QVERIFY2(writeSound(path(e.name), e.format, e.rate, e.channels, ToneFrames), e.name);
 

@@ -58,8 +58,9 @@ WaveSoundPlayer::WaveSoundPlayer(QObject *parent)
 {
     m_shared->owner = this;
     // The first lookup loads the multimedia backend, which can take tens of milliseconds:
-    // better here than when a countdown ends. Each sound still looks up its device afresh.
-    (void)QMediaDevices::defaultAudioOutput();
+    // better shortly after start-up, once the first window is on screen, than when a countdown
+    // ends. Each sound still looks up its device afresh.
+    QTimer::singleShot(500, this, [] { (void)QMediaDevices::defaultAudioOutput(); });
 }
 
 WaveSoundPlayer::~WaveSoundPlayer()
