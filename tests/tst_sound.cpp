@@ -126,6 +126,7 @@ private slots:
     void decodesEveryEncoding();
     void rejectsUnplayableFiles_data();
     void rejectsUnplayableFiles();
+    void clampsFloatSamples();
     void boundsWhatItDecodes();
     void cancelledDecodeYieldsNothing();
 
@@ -239,6 +240,28 @@ void TestSound::rejectsUnplayableFiles()
     QFETCH(QString, file);
     QVERIFY(!forms::decodeWave(path(file)));
     QVERIFY(!forms::decodeWaveBytes(readAll(path(file))));
+}
+
+void TestSound::clampsFloatSamples()
+{
+    // Float files may hold anything; out of range clips to the nearer end, never wraps.
+    const std::vector<float> written = {0.5f,  1.5f,     -1.5f,     1e20f,   -1e20f,
+                                        3e38f, INFINITY, -INFINITY, NAN,     -0.25f};
+    const std::vector<qint16> expected = {16384, 32767, -32768, 32767, -32768,
+                                          32767, 0,     0,      0,     -8192};
+    SF_INFO info{};
+    info.samplerate = 8000;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE *file = sf_open(QFile::encodeName(path("extremes.wav")).constData(), SFM_WRITE, &info);
+    QVERIFY(file);
+    const sf_count_t wrote = sf_writef_float(file, written.data(), sf_count_t(written.size()));
+    sf_close(file);
+    QCOMPARE(wrote, sf_count_t(written.size()));
+
+    const std::optional<PcmClip> clip = forms::decodeWave(path("extremes.wav"));
+    QVERIFY(clip);
+    QCOMPARE(clip->samples, expected);
 }
 
 void TestSound::boundsWhatItDecodes()

@@ -90,7 +90,8 @@ qint16 toInt16(float v)
 {
     if (!std::isfinite(v))
         return 0;
-    return qint16(std::clamp(std::lround(double(v) * 32768.0), -32768L, 32767L));
+    // Clamped before rounding: lround turns a huge value into LONG_MIN, whatever its sign.
+    return qint16(std::lround(std::clamp(double(v) * 32768.0, -32768.0, 32767.0)));
 }
 
 std::optional<PcmClip> decode(QIODevice &io, const DecodeLimits &limits,
