@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 #include <sndfile.h>
 
 #include <cmath>
@@ -39,7 +40,9 @@ std::vector<qint16> tone(int rate, int channels, qint64 frames)
     return samples;
 }
 
-bool writeSound(const QString &path, int format, int rate, int channels, qint64 frames)
+// A title makes libsndfile write a LIST chunk ahead of the samples.
+bool writeSound(const QString &path, int format, int rate, int channels, qint64 frames,
+                const char *title = nullptr)
 {
     SF_INFO info{};
     info.samplerate = rate;
@@ -48,6 +51,8 @@ bool writeSound(const QString &path, int format, int rate, int channels, qint64 
     SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
     if (!file)
         return false;
+    if (title)
+        sf_set_string(file, SF_STR_TITLE, title);
     // Float files hold the samples scaled to [-1, 1], as any player expects.
     sf_command(file, SFC_SET_SCALE_INT_FLOAT_WRITE, nullptr, SF_TRUE);
     const std::vector<qint16> samples = tone(rate, channels, frames);
@@ -60,6 +65,13 @@ QByteArray readAll(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray le32(quint32 v)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(v, bytes.data());
+    return bytes;
 }
 
 bool writeBytes(const QString &path, const QByteArray &bytes)
@@ -154,6 +166,7 @@ struct Encoding {
     int rate;
     int channels;
     double tolerance; // noise ratio the encoding may add to a 16-bit signal
+    const char *title = nullptr;
 };
 
 constexpr Encoding Encodings[] = {
@@ -168,13 +181,15 @@ constexpr Encoding Encodings[] = {
     {"ima.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 22050, 2, 0.08},
     {"msadpcm.wav", SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, 22050, 1, 0.02},
     {"wavex.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 32000, 6, 0},
+    {"titled.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 0, "Time is up"},
 };
 
 void TestSound::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     for (const Encoding &e : Encodings)
-        QVERIFY2(writeSound(path(e.name), e.format, e.rate, e.channels, ToneFrames), e.name);
+        QVERIFY2(writeSound(path(e.name), e.format, e.rate, e.channels, ToneFrames, e.title),
+                 e.name);
 
     // Broken and foreign files, cut from a good one where that shows the fault best.
     const QByteArray good = readAll(path("pcm16.wav"));
@@ -183,6 +198,14 @@ void TestSound::initTestCase()
     QVERIFY(writeBytes(path("header-cut.wav"), good.left(30)));
     QVERIFY(writeBytes(path("data-cut.wav"), good.left(good.size() / 2)));
     QVERIFY(writeBytes(path("text.wav"), "This is not a sound, just some words.\n"));
+    // A LIST chunk whose second entry claims almost 4 GiB: libsndfile's count of the bytes
+    // read wraps around and it reads the list forever.
+    QCOMPARE(good.mid(36, 4), QByteArray("data"));
+    const QByteArray list = QByteArray("INFO") + "INAM" + le32(6) + QByteArray("seed\0\0", 6)
+        + "IXYZ" + le32(0xffffffe9);
+    QByteArray overrun = good.left(36) + "LIST" + le32(quint32(list.size())) + list + good.mid(36);
+    overrun.replace(4, 4, le32(quint32(overrun.size() - 8)));
+    QVERIFY(writeBytes(path("list-overrun.wav"), overrun));
     QVERIFY(writeSound(path("aiff.wav"), SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100, 1, ToneFrames));
     QVERIFY(writeSound(path("no-frames.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 0));
     QVERIFY(QDir(m_dir.path()).mkdir("folder.wav"));
@@ -230,6 +253,7 @@ void TestSound::rejectsUnplayableFiles_data()
     QTest::newRow("header cut short") << "header-cut.wav";
     QTest::newRow("data cut short") << "data-cut.wav";
     QTest::newRow("text") << "text.wav";
+    QTest::newRow("list entry runs past the end") << "list-overrun.wav";
     QTest::newRow("aiff, not a wave file") << "aiff.wav";
     QTest::newRow("no frames") << "no-frames.wav";
     QTest::newRow("a folder") << "folder.wav";
