@@ -13,6 +13,7 @@
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QTest>
+#include <QtEndian>
 #include <sndfile.h>
 
 #include <cmath>
@@ -41,7 +42,9 @@ std::vector<qint16> tone(int rate, int channels, qint64 frames)
     return samples;
 }
 
-bool writeSound(const QString &path, int format, int rate, int channels, qint64 frames)
+// A title makes libsndfile write a LIST chunk ahead of the samples.
+bool writeSound(const QString &path, int format, int rate, int channels, qint64 frames,
+                const char *title = nullptr)
 {
     SF_INFO info{};
     info.samplerate = rate;
@@ -50,6 +53,8 @@ bool writeSound(const QString &path, int format, int rate, int channels, qint64 
     SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
     if (!file)
         return false;
+    if (title)
+        sf_set_string(file, SF_STR_TITLE, title);
     // Float files hold the samples scaled to [-1, 1], as any player expects.
     sf_command(file, SFC_SET_SCALE_INT_FLOAT_WRITE, nullptr, SF_TRUE);
     const std::vector<qint16> samples = tone(rate, channels, frames);
@@ -62,6 +67,13 @@ QByteArray readAll(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray le32(quint32 v)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(v, bytes.data());
+    return bytes;
 }
 
 bool writeBytes(const QString &path, const QByteArray &bytes)
@@ -128,6 +140,7 @@ private slots:
     void decodesEveryEncoding();
     void rejectsUnplayableFiles_data();
     void rejectsUnplayableFiles();
+    void clampsFloatSamples();
     void boundsWhatItDecodes();
     void cancelledDecodeYieldsNothing();
 
@@ -155,6 +168,7 @@ struct Encoding {
     int rate;
     int channels;
     double tolerance; // noise ratio the encoding may add to a 16-bit signal
+    const char *title = nullptr;
 };
 
 constexpr Encoding Encodings[] = {
@@ -169,6 +183,7 @@ constexpr Encoding Encodings[] = {
     {"ima.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 22050, 2, 0.08},
     {"msadpcm.wav", SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, 22050, 1, 0.02},
     {"wavex.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 32000, 6, 0},
+    {"titled.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 0, "Time is up"},
 };
 
 void TestSound::initTestCase()
@@ -178,7 +193,8 @@ void TestSound::initTestCase()
     // first timed request does not pay for it.
     (void)QMediaDevices::defaultAudioOutput();
     for (const Encoding &e : Encodings)
-        QVERIFY2(writeSound(path(e.name), e.format, e.rate, e.channels, ToneFrames), e.name);
+        QVERIFY2(writeSound(path(e.name), e.format, e.rate, e.channels, ToneFrames, e.title),
+                 e.name);
 
     // Broken and foreign files, cut from a good one where that shows the fault best.
     const QByteArray good = readAll(path("pcm16.wav"));
@@ -187,6 +203,14 @@ void TestSound::initTestCase()
     QVERIFY(writeBytes(path("header-cut.wav"), good.left(30)));
     QVERIFY(writeBytes(path("data-cut.wav"), good.left(good.size() / 2)));
     QVERIFY(writeBytes(path("text.wav"), "This is not a sound, just some words.\n"));
+    // A LIST chunk whose second entry claims almost 4 GiB: libsndfile's count of the bytes
+    // read wraps around and it reads the list forever.
+    QCOMPARE(good.mid(36, 4), QByteArray("data"));
+    const QByteArray list = QByteArray("INFO") + "INAM" + le32(6) + QByteArray("seed\0\0", 6)
+        + "IXYZ" + le32(0xffffffe9);
+    QByteArray overrun = good.left(36) + "LIST" + le32(quint32(list.size())) + list + good.mid(36);
+    overrun.replace(4, 4, le32(quint32(overrun.size() - 8)));
+    QVERIFY(writeBytes(path("list-overrun.wav"), overrun));
     QVERIFY(writeSound(path("aiff.wav"), SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100, 1, ToneFrames));
     QVERIFY(writeSound(path("no-frames.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 0));
     QVERIFY(QDir(m_dir.path()).mkdir("folder.wav"));
@@ -234,6 +258,7 @@ void TestSound::rejectsUnplayableFiles_data()
     QTest::newRow("header cut short") << "header-cut.wav";
     QTest::newRow("data cut short") << "data-cut.wav";
     QTest::newRow("text") << "text.wav";
+    QTest::newRow("list entry runs past the end") << "list-overrun.wav";
     QTest::newRow("aiff, not a wave file") << "aiff.wav";
     QTest::newRow("no frames") << "no-frames.wav";
     QTest::newRow("a folder") << "folder.wav";
@@ -244,6 +269,28 @@ void TestSound::rejectsUnplayableFiles()
     QFETCH(QString, file);
     QVERIFY(!forms::decodeWave(path(file)));
     QVERIFY(!forms::decodeWaveBytes(readAll(path(file))));
+}
+
+void TestSound::clampsFloatSamples()
+{
+    // Float files may hold anything; out of range clips to the nearer end, never wraps.
+    const std::vector<float> written = {0.5f,  1.5f,     -1.5f,     1e20f,   -1e20f,
+                                        3e38f, INFINITY, -INFINITY, NAN,     -0.25f};
+    const std::vector<qint16> expected = {16384, 32767, -32768, 32767, -32768,
+                                          32767, 0,     0,      0,     -8192};
+    SF_INFO info{};
+    info.samplerate = 8000;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE *file = sf_open(QFile::encodeName(path("extremes.wav")).constData(), SFM_WRITE, &info);
+    QVERIFY(file);
+    const sf_count_t wrote = sf_writef_float(file, written.data(), sf_count_t(written.size()));
+    sf_close(file);
+    QCOMPARE(wrote, sf_count_t(written.size()));
+
+    const std::optional<PcmClip> clip = forms::decodeWave(path("extremes.wav"));
+    QVERIFY(clip);
+    QCOMPARE(clip->samples, expected);
 }
 
 void TestSound::boundsWhatItDecodes()

@@ -51,9 +51,45 @@ sf_count_t ioTell(void *user)
     return static_cast<QIODevice *>(user)->pos();
 }
 
+// More chunks, or list entries, than any sound file has.
+constexpr int MaxChunks = 10000;
+
+quint32 sizeField(const char *bytes, bool bigEndian)
+{
+    return bigEndian ? qFromBigEndian<quint32>(bytes) : qFromLittleEndian<quint32>(bytes);
+}
+
+// The entries of a LIST or INFO chunk, from `pos` up to `end`, walked as libsndfile reads
+// them: marker, size and body, except for the markers "INFO" and "adtl", which stand alone;
+// it stops at "exif", "data" or a zero marker. False for an entry that runs past the end of
+// the file: libsndfile's byte count wraps around on it and it loops forever.
+bool listEntriesFit(QIODevice &io, qint64 pos, qint64 end, bool bigEndian, int &budget)
+{
+    while (pos < end) {
+        char entry[8];
+        if (--budget < 0)
+            return false;
+        if (!io.seek(pos) || io.read(entry, 8) != 8)
+            return true;
+        if (std::memcmp(entry, "INFO", 4) == 0 || std::memcmp(entry, "adtl", 4) == 0) {
+            pos += 4;
+            continue;
+        }
+        if (std::memcmp(entry, "exif", 4) == 0 || std::memcmp(entry, "data", 4) == 0
+            || std::memcmp(entry, "\0\0\0\0", 4) == 0)
+            return true;
+        const quint32 size = sizeField(entry + 4, bigEndian);
+        if (qint64(size) > io.size() - pos - 8)
+            return false;
+        pos += 8 + qint64(size) + (size & 1);
+    }
+    return true;
+}
+
 // Only RIFF/WAVE files go on to libsndfile, so that its parsers for other formats never see
 // them. libsndfile quietly shortens a data chunk that runs past the end of the file; such a
-// file was cut short and plays nothing. Other oddities are left for libsndfile to judge.
+// file was cut short and plays nothing. Files that would send libsndfile into an endless
+// loop are refused as well. Other oddities are left for libsndfile to judge.
 bool looksLikeWholeWave(QIODevice &io)
 {
     const qint64 fileSize = io.size();
@@ -64,16 +100,24 @@ bool looksLikeWholeWave(QIODevice &io)
     if ((!bigEndian && std::memcmp(head, "RIFF", 4) != 0) || std::memcmp(head + 8, "WAVE", 4) != 0)
         return false;
 
-    qint64 offset = 12;
-    for (int chunks = 0; chunks < 10000 && offset + 8 <= fileSize; ++chunks) {
+    // libsndfile goes on reading chunks after the data, so this walk does too.
+    int budget = MaxChunks;
+    for (qint64 offset = 12; offset + 8 <= fileSize;) {
         char chunk[8];
+        if (--budget < 0)
+            return false;
         if (!io.seek(offset) || io.read(chunk, 8) != 8)
             return true;
-        const quint32 size = bigEndian ? qFromBigEndian<quint32>(chunk + 4)
-                                       : qFromLittleEndian<quint32>(chunk + 4);
-        if (std::memcmp(chunk, "data", 4) == 0)
-            return qint64(size) <= fileSize - offset - 8;
-        offset += 8 + qint64(size) + (size & 1);
+        const quint32 size = sizeField(chunk + 4, bigEndian);
+        const qint64 body = offset + 8;
+        if (std::memcmp(chunk, "data", 4) == 0 && qint64(size) > fileSize - body)
+            return false;
+        // libsndfile reads a list of up to 8 bytes without walking it.
+        if ((std::memcmp(chunk, "LIST", 4) == 0 || std::memcmp(chunk, "INFO", 4) == 0) && size > 8
+            && !listEntriesFit(io, body, std::min(body + qint64(size), fileSize), bigEndian,
+                               budget))
+            return false;
+        offset = body + qint64(size) + (size & 1);
     }
     return true;
 }
@@ -90,7 +134,8 @@ qint16 toInt16(float v)
 {
     if (!std::isfinite(v))
         return 0;
-    return qint16(std::clamp(std::lround(double(v) * 32768.0), -32768L, 32767L));
+    // Clamped before rounding: lround turns a huge value into LONG_MIN, whatever its sign.
+    return qint16(std::lround(std::clamp(double(v) * 32768.0, -32768.0, 32767.0)));
 }
 
 std::optional<PcmClip> decode(QIODevice &io, const DecodeLimits &limits,
