@@ -10,21 +10,9 @@ cd "$(dirname "$0")/.."
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 FUZZ_JOBS=${FUZZ_JOBS:-1}
 
-bash scripts/setup-deps.sh
-
-# clang-14 with its runtime libraries (libFuzzer, the sanitizers); the rest as for the normal
-# build.
-packages=(clang-14 libclang-rt-14-dev)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-    SUDO=""
-    [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+# clang-14 with its runtime libraries (libFuzzer, the sanitizers), besides what the normal
+# build needs.
+bash scripts/setup-deps.sh clang-14 libclang-rt-14-dev
 
 cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14
 cmake --build build-fuzz -j"$(nproc)"
