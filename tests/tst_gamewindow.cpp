@@ -22,6 +22,7 @@ private slots:
     void exitPaths();
     void exitWithHiddenGameWindowAndSuggestionCardsOpen();
     void accessKeyS();
+    void menuBarKeyboardModeRunsCommand();
 };
 
 void GameWindowTest::layout_data()
@@ -269,6 +270,25 @@ void GameWindowTest::accessKeyS()
     QCOMPARE(h.random.reseeds, 2);
     QVERIFY(!m.Timer1->Enabled());
     QVERIFY(!h.p().frmSug.isLoaded());
+}
+
+void GameWindowTest::menuBarKeyboardModeRunsCommand()
+{
+    Harness h;
+    h.startAndHandOver();
+    auto &m = h.p().Mainfrm;
+    m.window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m.window()));
+    // Alt pressed and released leaves the focus on the menu bar; S then runs the command that
+    // sits on the bar, and a letter of no command there changes nothing.
+    m.menuBar()->setFocus();
+    QTest::keyClick(m.menuBar(), Qt::Key_Q);
+    QVERIFY(!h.p().frmSug.isLoaded());
+    QTest::keyClick(m.menuBar(), Qt::Key_S);
+    QVERIFY(h.p().frmSug.isLoaded());
+    QVERIFY(h.p().frmSug.window()->isVisible());
+    QVERIFY(!m.window()->isVisible());
+    QCOMPARE(h.random.reseeds, 0);
 }
 
 QTEST_MAIN(GameWindowTest)

@@ -12,6 +12,7 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setWindowIcon(velmora::pictures::heartIcon());
+    forms::installMenuAltNavigation();
 
     forms::QtTimerEngine timers;
     forms::QtMessageBox msgbox;

@@ -3,7 +3,9 @@
 #include "timer.h"
 #include "twips.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QTimer>
 
@@ -42,6 +44,35 @@ protected:
 
 private:
     Form &m_form;
+};
+
+// In the menu bar's keyboard mode (Alt pressed and released) a command's access key runs a
+// command that sits on the bar itself, as it opens a menu; Qt would only highlight it.
+class MenuBarCommandKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *bar = qobject_cast<QMenuBar *>(watched);
+        if (!bar || event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() != Qt::NoModifier || !bar->hasFocus())
+            return false;
+        for (QAction *action : bar->actions()) {
+            if (action->menu() || !action->isEnabled() || !action->isVisible())
+                continue;
+            if (QKeySequence::mnemonic(action->text()) == QKeySequence(Qt::ALT | Qt::Key(key->key()))) {
+                bar->setActiveAction(nullptr);
+                bar->clearFocus();
+                action->trigger();
+                return true;
+            }
+        }
+        return false;
+    }
 };
 
 void FormRegistry::formLoaded(Form *)
@@ -293,6 +324,7 @@ QMenuBar *Form::createMenuBar()
 {
     m_menuBar = new QMenuBar(m_window);
     m_menuBar->setNativeMenuBar(false);
+    m_menuBar->installEventFilter(new MenuBarCommandKeys(m_menuBar));
     return m_menuBar;
 }
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QTimer>
 
@@ -31,6 +32,26 @@ private:
 std::unique_ptr<TimerDriver> QtTimerEngine::create(std::function<void()> onFire)
 {
     return std::make_unique<QtTimerDriver>(std::move(onFire));
+}
+
+namespace {
+
+class AltNavigationStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == QStyle::SH_MenuBar_AltKeyNavigation)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
+void installMenuAltNavigation()
+{
+    QApplication::setStyle(new AltNavigationStyle);
 }
 
 QString promptForDisplay(const QString &prompt)

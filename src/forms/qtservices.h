@@ -38,6 +38,10 @@ public:
     double heightTwips() override;
 };
 
+// Pressing and releasing Alt moves into the menu bar, where a menu's access key opens it, as
+// in the toolkit the windows were laid out for (on this platform's default style it does not).
+void installMenuAltNavigation();
+
 // Turns the carriage returns that separate prompt lines into line breaks for display.
 QString promptForDisplay(const QString &prompt);
 
