@@ -1,7 +1,7 @@
 // What the game window draws: the card pile where the layout puts it, the card text on the grey
 // card, and the red flash on the timer panel.
 
-#include "app/pictures.h"
+#include "assets/pictures.h"
 #include "fakes.h"
 #include "game.h"
 

@@ -1,6 +1,6 @@
 #include "Mainfrm.h"
 
-#include "app/pictures.h"
+#include "assets/pictures.h"
 #include "app/program.h"
 
 #include <QApplication>
