@@ -7,7 +7,7 @@
 //   stdout: countdown_started, beep_ms, sound_ms, about_opened, first_wrap_ms, crossing_ms
 //   (one line per crossing), paint_px_mean, paint_px_max, window_px, done
 
-#include "app/pictures.h"
+#include "assets/pictures.h"
 #include "app/program.h"
 #include "forms/qtservices.h"
 

@@ -1,10 +1,11 @@
 // What the game window draws: the card pile where the layout puts it, the card text on the grey
-// card, and the red flash on the timer panel.
+// card, the end-of-deck heading clear of the label below it, and the red flash on the timer panel.
 
-#include "app/pictures.h"
+#include "assets/pictures.h"
 #include "fakes.h"
 #include "game.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QTest>
 
@@ -34,6 +35,7 @@ class GameRenderTest : public QObject {
 private slots:
     void cardPileAtItsPlace();
     void cardTextOnGreyCard();
+    void endOfDeckHeadingClearOfLabel();
     void timerPanelFlashesRed();
 };
 
@@ -69,6 +71,32 @@ void GameRenderTest::cardTextOnGreyCard()
             reddish += c.red() > 150 && c.green() < 100 && c.blue() < 100;
         }
     QVERIFY2(reddish > 50, qPrintable(QString::number(reddish)));
+}
+
+// lblEndGame covers Label1 from 510 twips (34 px) down: the closing text must end above that
+// with a clear strip of grey, not run its descenders into the label's own text.
+void GameRenderTest::endOfDeckHeadingClearOfLabel()
+{
+    Harness h;
+    testing::startGame(h, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    testing::clickPile(h, 11);
+    auto &m = h.p().Mainfrm;
+    QVERIFY(m.lblEndGame->Visible());
+    QCOMPARE(m.Label1->Caption(), m.str[11]);
+    const QRect heading = m.Label1->geometry();
+    const int covered = m.lblEndGame->geometry().top();
+    QCOMPARE(covered - heading.top(), 34);
+
+    const QImage img = grabClient(m);
+    int lastInked = -1;
+    for (int y = heading.top(); y < covered; ++y)
+        for (int x = heading.left(); x <= heading.right(); ++x)
+            if (at(img, x, y) != rgb(192, 192, 192))
+                lastInked = y;
+    QVERIFY2(lastInked >= heading.top(), "no heading drawn");
+    const int gap = covered - 1 - lastInked;
+    const int wanted = QFontMetrics(m.Label1->font()).height() / 2;
+    QVERIFY2(gap >= wanted, qPrintable(QStringLiteral("%1 px of grey below the heading, %2 wanted").arg(gap).arg(wanted)));
 }
 
 // Frame1 at pixels 227, 343; a point between Label3 and Command3 shows the frame's own colour.

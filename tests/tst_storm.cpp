@@ -60,7 +60,7 @@ public:
     struct Stats {
         int runs = 0, shuffles = 0, reveals = 0, timerCards = 0, endOfDeck = 0, startTimer = 0;
         int stoppedCountdowns = 0, beeps = 0, sounds = 0, aboutOpenings = 0, aboutWraps = 0;
-        int sugOpenings = 0, sugCycles = 0, introRecalls = 0, instrOpenings = 0, msgBoxes = 0;
+        int sugOpenings = 0, sugCycles = 0, sugShuffles = 0, introRecalls = 0, instrOpenings = 0, msgBoxes = 0;
         int closes = 0, nestedTime = 0;
     } stats;
 
@@ -88,7 +88,8 @@ private:
     // The storm's own account of the run, which the program has to match.
     bool m_shuffled = false;
     int m_reveals = 0;        // clicks on the card pile since the last shuffle
-    int m_sugClicks = 0;      // clicks on the suggestion pile since the window was loaded
+    int m_sugClicks = 0;      // clicks on the suggestion pile since the window was loaded or shuffled
+    int m_sugFirst = 1;       // the panel that the first of those clicks shows
     qint64 m_aboutLoadedAt = 0;
     std::optional<qint64> m_expectBeep;
     qint64 m_tick1Anchor = 0; // when Timer1 was last switched on from off
@@ -152,6 +153,7 @@ void Storm::newRun()
     m_shuffled = false;
     m_reveals = 0;
     m_sugClicks = 0;
+    m_sugFirst = 1;
     m_expectBeep.reset();
     m_expectSounds.clear();
     m_lastBeep = m_lastSound = -1;
@@ -300,6 +302,13 @@ void Storm::perform(const Action &a)
     } else if (a.form == &p.frmSug && a.kind == Action::Menu) {
         ++m_expectMsg;
     }
+    std::optional<int> sugDrawn;
+    if (t == p.frmSug.Command2) {
+        h->random.script.clear();
+        const double r = std::uniform_real_distribution<double>(0.0, 1.0)(m_rng);
+        h->random.script.push_back(r);
+        sugDrawn = int(r * 3) + 1;
+    }
 
     qint64 jump = 0;
     QString what = a.name;
@@ -349,6 +358,10 @@ void Storm::perform(const Action &a)
         ++m_sugClicks;
         if (m_sugClicks == 4)
             ++stats.sugCycles;
+    } else if (sugDrawn) {
+        m_sugClicks = 0;
+        m_sugFirst = *sugDrawn;
+        ++stats.sugShuffles;
     }
     const auto all = forms();
     if (all[2]->loadCount() > m_loads[2]) {
@@ -357,6 +370,7 @@ void Storm::perform(const Action &a)
     }
     if (all[4]->loadCount() > m_loads[4]) {
         m_sugClicks = 0;
+        m_sugFirst = 1;
         ++stats.sugOpenings;
     }
     if (all[1]->loadCount() > m_loads[1] && m_loads[1] > 0)
@@ -524,8 +538,10 @@ void Storm::check()
         if (p.frmSug.isLoaded()) {
             auto &s = p.frmSug;
             const int n = m_sugClicks;
-            STORM_CHECK(s.SugNum == n % 3 + 1, QStringLiteral("SugNum %1 after %2 clicks").arg(s.SugNum).arg(n));
-            const int shown = n == 0 ? 0 : (n - 1) % 3 + 1;
+            const int first = m_sugFirst - 1;
+            STORM_CHECK(s.SugNum == (first + n) % 3 + 1,
+                        QStringLiteral("SugNum %1 after %2 clicks from panel %3").arg(s.SugNum).arg(n).arg(m_sugFirst));
+            const int shown = n == 0 ? 0 : (first + n - 1) % 3 + 1;
             STORM_CHECK(s.Image2->Visible() == (n > 0) && s.Label1->Visible() == (shown == 1)
                             && s.Label2->Visible() == (shown == 2) && s.Label3->Visible() == (shown == 3),
                         QStringLiteral("suggestion panels after %1 clicks").arg(n));
@@ -679,11 +695,11 @@ void StormTest::storm()
     const auto &st = s.stats;
     qInfo("storm seed %llu: %d steps in %lld ms, %d runs (%d restarts); %d shuffles, %d reveals (%d timer cards), "
           "%d end-of-deck clicks, %d Start Timer, %d countdowns stopped by a click, %d beeps, %d sounds; "
-          "About opened %d times (%d of them flown to the wrap), Suggestion Cards %d times (%d full cycles), intro recalled %d times, "
+          "About opened %d times (%d of them flown to the wrap), Suggestion Cards %d times (%d full cycles, %d shuffles), intro recalled %d times, "
           "instructions opened %d times; %d message boxes (%d with time passing), %d close requests",
           seed, steps, qint64(wall.elapsed()), st.runs, st.runs - 1, st.shuffles, st.reveals, st.timerCards, st.endOfDeck,
           st.startTimer, st.stoppedCountdowns, st.beeps, st.sounds, st.aboutOpenings, st.aboutWraps, st.sugOpenings,
-          st.sugCycles, st.introRecalls, st.instrOpenings, st.msgBoxes, st.nestedTime, st.closes);
+          st.sugCycles, st.sugShuffles, st.introRecalls, st.instrOpenings, st.msgBoxes, st.nestedTime, st.closes);
 }
 
 QTEST_MAIN(StormTest)

@@ -1,6 +1,8 @@
 // The Suggestion Cards window: opened in place of the game window, it pages through its three
 // panels in a fixed cycle, shows its two help message boxes, and every way out (Back, its close
-// box, the game window's exit sequence) unloads it and leaves the game's own state alone.
+// box, the game window's exit sequence) unloads it and leaves the game's own state alone. Its
+// Shuffle Cards puts the cards back and draws, from the reseeded random source, the panel the
+// next click shows; paging runs on in the cycle from there.
 
 #include "fakes.h"
 
@@ -83,6 +85,8 @@ private slots:
     void panelTextsFit();
     void paging_data();
     void paging();
+    void shuffleDrawsFirstPanel_data();
+    void shuffleDrawsFirstPanel();
     void leavingRestoresGameAndStartsAfresh_data();
     void leavingRestoresGameAndStartsAfresh();
     void messageBoxes_data();
@@ -216,6 +220,50 @@ void SugTest::paging()
     QVERIFY(s.Image1->Visible());
     QVERIFY(!h.p().Mainfrm.window()->isVisible());
     QCOMPARE(h.msgbox.calls.size(), 0);
+}
+
+void SugTest::shuffleDrawsFirstPanel_data()
+{
+    QTest::addColumn<int>("clicksBefore");
+    QTest::addColumn<double>("draw");
+    QTest::addColumn<int>("firstPanel");
+    const struct {
+        const char *name;
+        double draw;
+        int panel;
+    } draws[] = {{"0", 0.0, 1}, {"0.5", 0.5, 2}, {"just below 1", 0.9999999999, 3}};
+    for (int clicks : {0, 2, 3})
+        for (const auto &d : draws)
+            QTest::addRow("draw %s after %d clicks", d.name, clicks) << clicks << d.draw << d.panel;
+}
+
+void SugTest::shuffleDrawsFirstPanel()
+{
+    QFETCH(int, clicksBefore);
+    QFETCH(double, draw);
+    QFETCH(int, firstPanel);
+    Harness h;
+    auto &s = visitAfterClicks(h, clicksBefore);
+    const int reseeds = h.random.reseeds;
+    const int draws = h.random.draws;
+    h.random.script = {draw};
+
+    QTest::mouseClick(s.Command2, Qt::LeftButton);
+    QCOMPARE(h.random.reseeds, reseeds + 1);
+    QCOMPARE(h.random.draws, draws + 1);
+    QVERIFY(!s.Image2->Visible());
+    QCOMPARE(panelShown(s), 0);
+    QVERIFY(s.Image1->Visible());
+    QCOMPARE(s.SugNum, qint16(firstPanel));
+
+    for (int i = 0; i < 4; ++i) {
+        clickPile(s, 1);
+        QVERIFY(s.Image2->Visible());
+        QCOMPARE(panelShown(s), (firstPanel - 1 + i) % 3 + 1);
+    }
+    QCOMPARE(h.random.draws, draws + 1);
+    QCOMPARE(h.msgbox.calls.size(), 0);
+    QVERIFY(!h.p().Mainfrm.window()->isVisible());
 }
 
 void SugTest::leavingRestoresGameAndStartsAfresh_data()
@@ -380,8 +428,6 @@ void SugTest::clicksElsewhereChangeNothing_data()
         QTest::addRow("Card face after %d clicks", clicks) << clicks << QStringLiteral("face");
         QTest::addRow("Panel after %d clicks", clicks) << clicks << QStringLiteral("panel");
     }
-    for (int clicks : {0, 3})
-        QTest::addRow("Shuffle Cards after %d clicks", clicks) << clicks << QStringLiteral("shuffle");
 }
 
 void SugTest::clicksElsewhereChangeNothing()
@@ -394,10 +440,9 @@ void SugTest::clicksElsewhereChangeNothing()
     const FaceSide before = faceSide(s);
 
     QWidget *w = target == QLatin1String("face") ? static_cast<QWidget *>(s.Image2.data())
-        : target == QLatin1String("shuffle")    ? static_cast<QWidget *>(s.Command2.data())
-        : before.panel == 1                     ? static_cast<QWidget *>(s.Label1.data())
-        : before.panel == 2                     ? static_cast<QWidget *>(s.Label2.data())
-                                                : static_cast<QWidget *>(s.Label3.data());
+        : before.panel == 1                      ? static_cast<QWidget *>(s.Label1.data())
+        : before.panel == 2                      ? static_cast<QWidget *>(s.Label2.data())
+                                                 : static_cast<QWidget *>(s.Label3.data());
     QTest::mouseClick(w, Qt::LeftButton);
     QVERIFY(faceSide(s) == before);
     QVERIFY(s.window()->isVisible());

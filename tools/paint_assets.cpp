@@ -1,5 +1,8 @@
 // Paints the built-in pictures of Velmora with QPainter from fixed seeds, so every run writes
-// the same bytes. Regenerate the committed pictures with:
+// the same bytes. Each picture is written twice: name.png at its own size, and name@2x.png at
+// twice the size, painted afresh from the same seeds so a 2x screen gets real detail rather than
+// doubled pixels. Drawing is in the 1x picture's coordinates; only per-pixel textures and blurs
+// work in device pixels. Regenerate the committed pictures with:
 //   cmake --build build --target paint_assets && build/tools/paint_assets src/assets
 // It runs headless (QT_QPA_PLATFORM defaults to offscreen).
 
@@ -79,6 +82,23 @@ double fbm(double x, double y, quint32 seed, int octaves)
 
 int clamp255(double v) { return std::clamp(int(std::lround(v)), 0, 255); }
 
+// An image of `size` in the 1x picture's pixels, holding dpr x dpr device pixels for each; a
+// QPainter on it draws in the 1x coordinates.
+QImage canvas(QSize size, qreal dpr, QImage::Format format)
+{
+    QImage img(size * dpr, format);
+    img.setDevicePixelRatio(dpr);
+    return img;
+}
+
+// Lays a texture made in device pixels 1:1 onto the device, its corner at `at` (1x coordinates).
+QBrush textureBrush(const QImage &texture, QPointF at, qreal dpr)
+{
+    QBrush brush(texture);
+    brush.setTransform(QTransform::fromScale(1 / dpr, 1 / dpr) * QTransform::fromTranslate(at.x(), at.y()));
+    return brush;
+}
+
 struct Stop {
     double t;
     QColor c;
@@ -132,6 +152,7 @@ QImage blurred(const QImage &src, int radius)
     for (int pass = 0; pass < 3; ++pass) {
         for (int horizontal = 0; horizontal < 2; ++horizontal) {
             QImage out(img.size(), img.format());
+            out.setDevicePixelRatio(img.devicePixelRatio());
             const int lines = horizontal ? h : w, len = horizontal ? w : h;
             for (int line = 0; line < lines; ++line) {
                 auto px = [&](const QImage &im, int i) -> QRgb {
@@ -161,13 +182,14 @@ QImage blurred(const QImage &src, int radius)
     return img;
 }
 
-// Draws a soft coloured halo of the given shape.
+// Draws a soft coloured halo of the given shape; `radius` in 1x pixels.
 void paintGlow(QPainter &p, const QPainterPath &shape, const QColor &colour, int radius,
                QPointF offset = {})
 {
+    const qreal dpr = p.device()->devicePixelRatio();
     const QRect area = shape.boundingRect().toAlignedRect().adjusted(-3 * radius, -3 * radius,
                                                                      3 * radius, 3 * radius);
-    QImage mask(area.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage mask = canvas(area.size(), dpr, QImage::Format_ARGB32_Premultiplied);
     mask.fill(Qt::transparent);
     {
         QPainter m(&mask);
@@ -175,20 +197,22 @@ void paintGlow(QPainter &p, const QPainterPath &shape, const QColor &colour, int
         m.translate(-area.topLeft() + offset);
         m.fillPath(shape, colour);
     }
-    p.drawImage(area.topLeft(), blurred(mask, radius));
+    p.drawImage(area.topLeft(), blurred(mask, qRound(radius * dpr)));
 }
 
 // Deep blue, brighter toward `light`, mottled, with a fine grain of light flecks and dark
-// specks in every pixel.
-QImage blueSpeckle(QSize size, quint32 seed, QPointF light)
+// specks in every device pixel. `size` and `light` are in 1x pixels; the image is in device
+// pixels.
+QImage blueSpeckle(QSize size, quint32 seed, QPointF light, qreal dpr)
 {
-    QImage img(size, QImage::Format_RGB32);
+    QImage img(size * dpr, QImage::Format_RGB32);
     Rng rng(seed);
     const double diag = std::hypot(size.width(), size.height());
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x) {
-            const double d = std::hypot(x - light.x(), y - light.y()) / diag;
-            const double mottle = fbm(x / 22.0, y / 22.0, seed, 3) - 0.5;
+    for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) {
+            const double lx = x / dpr, ly = y / dpr;
+            const double d = std::hypot(lx - light.x(), ly - light.y()) / diag;
+            const double mottle = fbm(lx / 22.0, ly / 22.0, seed, 3) - 0.5;
             const double k = 1.0 - 0.9 * d + 0.45 * mottle;
             double r = 18 * k, g = 58 * k, b = 190 * k;
             const double j = rng.unit();
@@ -221,7 +245,7 @@ const Ramp fireRamp = {
 };
 
 // Tongues of flame licking upward: noise stretched tall and warped sideways, hotter low down,
-// with thin bright licks from ridged noise.
+// with thin bright licks from ridged noise. Resolution-free: it depends on the fraction across.
 QImage flameTexture(QSize size, quint32 seed)
 {
     QImage img(size, QImage::Format_RGB32);
@@ -263,14 +287,13 @@ void shadeHeart(QPainter &p, const QPainterPath &heart, const QRectF &r, const Q
     p.strokePath(heart, QPen(outline, outlineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 }
 
+// The texture is in device pixels, covering r.
 void paintTexturedHeart(QPainter &p, const QRectF &r, const QImage &texture, const QColor &rim,
                         const QColor &outline, double outlineWidth)
 {
     const QPainterPath heart = heartPath(r);
-    QBrush brush(texture);
-    brush.setTransform(QTransform::fromTranslate(r.left(), r.top()));
     p.setPen(Qt::NoPen);
-    p.fillPath(heart, brush);
+    p.fillPath(heart, textureBrush(texture, r.topLeft(), p.device()->devicePixelRatio()));
     shadeHeart(p, heart, r, rim, outline, outlineWidth);
 }
 
@@ -279,16 +302,22 @@ const Ramp goldRamp = {
     {0.75, QColor(245, 210, 100)}, {0.90, QColor(255, 240, 170)}, {1.00, QColor(255, 252, 225)},
 };
 
+// The size in device pixels of a texture covering r.
+QSize deviceSize(const QPainter &p, const QRectF &r)
+{
+    return (r.size() * p.device()->devicePixelRatio()).toSize();
+}
+
 void paintFlameHeart(QPainter &p, const QRectF &r, quint32 seed)
 {
-    paintTexturedHeart(p, r, flameTexture(r.size().toSize(), seed),
+    paintTexturedHeart(p, r, flameTexture(deviceSize(p, r), seed),
                        QColor(70, 0, 0), QColor(55, 0, 5), 2.5);
 }
 
 // Polished gold: broad diagonal reflections with a faint hammered grain.
 void paintGoldHeart(QPainter &p, const QRectF &r, quint32 seed)
 {
-    QImage tex(r.size().toSize(), QImage::Format_RGB32);
+    QImage tex(deviceSize(p, r), QImage::Format_RGB32);
     for (int y = 0; y < tex.height(); ++y) {
         for (int x = 0; x < tex.width(); ++x) {
             const double u = double(x) / tex.width(), v = double(y) / tex.height();
@@ -301,16 +330,17 @@ void paintGoldHeart(QPainter &p, const QRectF &r, quint32 seed)
     paintTexturedHeart(p, r, tex, QColor(90, 55, 0), QColor(70, 40, 0), 2.5);
 }
 
-QImage cardBack(quint32 seed, const std::function<void(QPainter &, const QRectF &)> &emblem)
+QImage cardBack(qreal dpr, quint32 seed, const std::function<void(QPainter &, const QRectF &)> &emblem)
 {
-    QImage img(210, 320, QImage::Format_RGB32);
+    const QSize size(210, 320);
+    QImage img = canvas(size, dpr, QImage::Format_RGB32);
     img.fill(Qt::black);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card(3, 3, 203, 314);
     QPainterPath shape;
     shape.addRoundedRect(card, 13, 13);
-    p.fillPath(shape, QBrush(blueSpeckle(img.size(), seed, card.center())));
+    p.fillPath(shape, textureBrush(blueSpeckle(size, seed, card.center(), dpr), {}, dpr));
     p.setPen(QPen(QColor(130, 170, 245, 200), 1.5));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(card.adjusted(8, 8, -8, -8), 8, 8);
@@ -321,17 +351,17 @@ QImage cardBack(quint32 seed, const std::function<void(QPainter &, const QRectF 
     return img.convertToFormat(QImage::Format_RGB888);
 }
 
-QImage cardPile()
+QImage cardPile(qreal dpr)
 {
-    return cardBack(101u, [](QPainter &p, const QRectF &r) {
+    return cardBack(dpr, 101u, [](QPainter &p, const QRectF &r) {
         paintGlow(p, heartPath(r), QColor(0, 0, 0, 150), 4, QPointF(2, 3));
         paintFlameHeart(p, r, 37u);
     });
 }
 
-QImage sugPile()
+QImage sugPile(qreal dpr)
 {
-    return cardBack(303u, [](QPainter &p, const QRectF &r) {
+    return cardBack(dpr, 303u, [](QPainter &p, const QRectF &r) {
         paintGlow(p, heartPath(r), QColor(0, 0, 0, 150), 4, QPointF(2, 3));
         paintGoldHeart(p, r, 404u);
     });
@@ -373,12 +403,12 @@ QFont titleFont()
     return f;
 }
 
-QImage intro()
+QImage intro(qreal dpr)
 {
-    QImage img(500, 400, QImage::Format_RGB32);
+    QImage img = blueSpeckle(QSize(500, 400), 505u, QPointF(250, 250), dpr);
+    img.setDevicePixelRatio(dpr);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    p.drawImage(0, 0, blueSpeckle(img.size(), 505u, QPointF(250, 250)));
 
     Rng rng(606u);
     for (int i = 0; i < 40; ++i) {
@@ -422,9 +452,9 @@ QImage intro()
 }
 
 // Light-grey card on black; kept in a 256-colour palette whose greys cover the smoothed corners.
-QImage cardFace()
+QImage cardFace(qreal dpr)
 {
-    QImage art(257, 367, QImage::Format_RGB32);
+    QImage art = canvas(QSize(257, 367), dpr, QImage::Format_RGB32);
     art.fill(Qt::black);
     {
         QPainter p(&art);
@@ -462,9 +492,9 @@ QPainterPath featherPath(double length, double width)
     return f;
 }
 
-QImage wingedHeart(bool raised)
+QImage wingedHeart(qreal dpr, bool raised)
 {
-    QImage img(217, 194, QImage::Format_RGB32);
+    QImage img = canvas(QSize(217, 194), dpr, QImage::Format_RGB32);
     img.fill(Qt::black);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -516,9 +546,9 @@ QImage wingedHeart(bool raised)
 }
 
 // 32 x 32 red heart quantised to a 16-colour palette with one transparent entry.
-QImage heartIcon()
+QImage heartIcon(qreal dpr)
 {
-    QImage art(32, 32, QImage::Format_ARGB32);
+    QImage art = canvas(QSize(32, 32), dpr, QImage::Format_ARGB32);
     art.fill(Qt::transparent);
     {
         QPainter p(&art);
@@ -580,23 +610,25 @@ int main(int argc, char **argv)
     const QDir dir(QString::fromLocal8Bit(argv[1]));
     const struct {
         const char *name;
-        std::function<QImage()> paint;
+        std::function<QImage(qreal)> paint;
     } pictures[] = {
-        {"intro.png", intro},
-        {"cardpile.png", cardPile},
-        {"sugpile.png", sugPile},
-        {"cardface.png", cardFace},
-        {"heart_up.png", [] { return wingedHeart(true); }},
-        {"heart_down.png", [] { return wingedHeart(false); }},
-        {"heart_icon.png", heartIcon},
+        {"intro", intro},
+        {"cardpile", cardPile},
+        {"sugpile", sugPile},
+        {"cardface", cardFace},
+        {"heart_up", [](qreal dpr) { return wingedHeart(dpr, true); }},
+        {"heart_down", [](qreal dpr) { return wingedHeart(dpr, false); }},
+        {"heart_icon", heartIcon},
     };
     for (const auto &picture : pictures) {
-        const QString path = dir.filePath(QString::fromLatin1(picture.name));
-        if (!picture.paint().save(path, "PNG")) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            return 1;
+        for (const auto &[dpr, suffix] : {std::pair{1.0, ""}, std::pair{2.0, "@2x"}}) {
+            const QString path = dir.filePath(QStringLiteral("%1%2.png").arg(QLatin1String(picture.name), QLatin1String(suffix)));
+            if (!picture.paint(dpr).save(path, "PNG")) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+                return 1;
+            }
+            std::printf("%s\n", qPrintable(path));
         }
-        std::printf("%s\n", qPrintable(path));
     }
     return 0;
 }

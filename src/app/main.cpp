@@ -1,5 +1,5 @@
 #include "app/program.h"
-#include "app/pictures.h"
+#include "assets/pictures.h"
 #include "forms/qtservices.h"
 #include "forms/wavsound.h"
 

@@ -1,6 +1,6 @@
 #include "frmInstr.h"
 
-#include "app/pictures.h"
+#include "assets/pictures.h"
 #include "app/program.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "frmIntro.h"
 
-#include "app/pictures.h"
+#include "assets/pictures.h"
 #include "app/program.h"
 
 namespace velmora {

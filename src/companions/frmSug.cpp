@@ -1,6 +1,6 @@
 #include "frmSug.h"
 
-#include "app/pictures.h"
+#include "assets/pictures.h"
 #include "app/program.h"
 
 #include <QMenuBar>
@@ -86,7 +86,7 @@ void frmSug::build()
     Command1 = new CommandButton(c, QStringLiteral("&Back"));
     Command1->Move(7965, 5265, 1215, 495);
     Command2->raise();
-    // Shuffle Cards has no action: the panels always come up in the same order.
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
 
     SugNum = 0;
@@ -108,6 +108,18 @@ void frmSug::Command1_Click()
 {
     Unload();
     m_prog.Mainfrm.Show();
+}
+
+// Shuffle Cards: the cards go back on the pile, and chance picks the panel that comes up first.
+// Any of 1, 2 or 3 suits the paging below, since every panel is hidden now.
+void frmSug::Command2_Click()
+{
+    Image2->setVisibleFlag(false);
+    Label1->setVisibleFlag(false);
+    Label2->setVisibleFlag(false);
+    Label3->setVisibleFlag(false);
+    svc.random->randomize();
+    SugNum = qint16(int(svc.random->rnd() * 3 + 1));
 }
 
 // The card pile: the card face with the next panel, 1 -> 2 -> 3 -> 1.

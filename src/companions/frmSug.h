@@ -1,6 +1,7 @@
 #pragma once
 // The Suggestion Cards window: a card pile of its own whose clicks turn up three suggestion
-// panels in a fixed cycle, a Back button to the game window and a Help menu of two message boxes.
+// panels in a fixed cycle, a Shuffle Cards button that puts them back and picks where the cycle
+// starts, a Back button to the game window and a Help menu of two message boxes.
 
 #include "forms/controls.h"
 #include "forms/form.h"
@@ -30,6 +31,7 @@ public:
 
     // Event handlers.
     void Command1_Click(); // Back
+    void Command2_Click(); // Shuffle Cards
     void Image1_Click();   // the card pile
     void mnuInstruct_Click();
     void mnuAbout_Click();

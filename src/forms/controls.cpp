@@ -60,17 +60,29 @@ void Image::paintEvent(QPaintEvent *)
     if (m_picture.isNull())
         return;
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_stretch ? stretched() : m_picture);
+    const QPixmap picture = m_stretch ? stretched() : m_picture;
+    // A picture made for another pixel density is resampled, not doubled or decimated.
+    if (picture.devicePixelRatio() != devicePixelRatioF())
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(0, 0, picture);
 }
 
 // Scaled once per picture and size, not on every repaint: the About heart swaps between two
-// pictures at every step of its flight.
+// pictures at every step of its flight. Scaled to the box's device pixels, so a 2x screen gets
+// a 2x picture's detail instead of a 1x copy blown up again.
 QPixmap Image::stretched() const
 {
-    const QString key = QStringLiteral("forms::Image %1 %2x%3").arg(m_picture.cacheKey()).arg(width()).arg(height());
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    const QString key = QStringLiteral("forms::Image %1 %2x%3 @%4")
+                            .arg(m_picture.cacheKey())
+                            .arg(pixels.width())
+                            .arg(pixels.height())
+                            .arg(dpr);
     QPixmap scaled;
     if (!QPixmapCache::find(key, &scaled)) {
-        scaled = m_picture.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaled = m_picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaled.setDevicePixelRatio(dpr);
         QPixmapCache::insert(key, scaled);
     }
     return scaled;

@@ -1,6 +1,6 @@
 #include "Mainfrm.h"
 
-#include "app/pictures.h"
+#include "assets/pictures.h"
 #include "app/program.h"
 
 #include <QApplication>
@@ -32,8 +32,9 @@ const QString kCardTexts[11] = {
     QStringLiteral("Stand. Hold one another. Close your eyes and slowly move to the rhythm of your partner. (Do this for at least 3 minutes)."),
 };
 
-// Shown at the top of the card when the deck is done; the label below covers the rest.
-const QString kClosingText = QStringLiteral("The last card has been played!");
+// Shown at the top of the card when the deck is done. The label below covers all but its top
+// 34 px, so the heading stays on one line with room to spare beneath it.
+const QString kClosingText = QStringLiteral("You've shared every card!");
 
 const QString kEndOfDeckText = QStringLiteral(
     "Thank you for giving this time to each other.\n\n"
