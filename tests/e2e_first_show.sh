@@ -54,6 +54,9 @@ sleep 0.5
 press "$game" alt+x
 for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app" 2>/dev/null && fail "the program did not end after Alt+X"
+wait "$app"
+status=$?
+[ "$status" = 0 ] || fail "exit status $status"
 sleep 0.3
 
 # Each window's first map: centred on 1280 x 1024 by its outer size, and no move until unmapped.

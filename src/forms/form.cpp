@@ -12,8 +12,8 @@
 
 namespace forms {
 
-// Frame margins of framed windows, learned from the first one the window manager framed, so
-// later windows centre on their real outer size from the start.
+// Frame margins of framed windows, as the window manager last told them or framed a window, so
+// a window whose own request goes unanswered still centres on its real outer size.
 static QMargins s_learnedFrame;
 static bool s_frameLearned = false;
 
