@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs tst_frameextents on X11: once with openbox, which answers the frame request before a
-# window is mapped, and once with no window manager but a root window that claims the request.
+# Runs tst_frameextents on X11: with openbox, which answers the frame request before a window is
+# mapped (and, told it cannot, frames the window first), and with no window manager but a root
+# window that claims the request. One process each: what a process learns of the frame stays.
 set -u
 tst=$2/tests/tst_frameextents
 xwatch=$2/tests/xwatch
@@ -12,5 +13,6 @@ run() { # window manager, test function
 }
 start_x openbox
 run answering firstPositionIsCentredOnTheFrame
+run answering unaskedFrameIsCorrectedAfterTheFirstShow
 start_x
 run silent silentWindowManagerCostsOneBoundedWait

@@ -1,11 +1,12 @@
 // A framed window is centred on its outer size before it is first shown, with the frame the X11
 // window manager says it will give (_NET_REQUEST_FRAME_EXTENTS), so it appears where it stays.
 // Without X11 nothing is asked; a window manager that offers the request but never answers costs
-// a bounded wait once, and the windows fall back to learning the frame after the first show.
+// a bounded wait once; where the frame is not known before the show, the window is centred again
+// once the window manager has framed it.
 //
 // The offscreen run under CTest covers the first case only. tests/e2e_frame_extents.sh runs the
-// binary again on Xvfb: with openbox (VELMORA_TEST_WM=answering) and with no window manager but a
-// root window that claims the request (VELMORA_TEST_WM=silent).
+// binary again on Xvfb, one test function per process: with openbox (VELMORA_TEST_WM=answering)
+// and with no window manager but a root window that claims the request (VELMORA_TEST_WM=silent).
 
 #include "fakes.h"
 #include "forms/frameextents.h"
@@ -52,17 +53,35 @@ xcb_atom_t atom(const char *name)
     return a;
 }
 
-// Stands in for a window manager that lists the request as supported (or lists nothing).
-void claimSupport(bool claim)
+xcb_window_t rootWindow()
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(xcb())).data->root;
+}
+
+// What the window manager lists as supported on the root window.
+QList<xcb_atom_t> supported()
 {
     xcb_connection_t *c = xcb();
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    if (claim) {
-        const xcb_atom_t atoms[] = {atom("_NET_REQUEST_FRAME_EXTENTS"), atom("_NET_FRAME_EXTENTS")};
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 32, 2, atoms);
-    } else {
-        xcb_delete_property(c, root, atom("_NET_SUPPORTED"));
+    auto *r = xcb_get_property_reply(
+        c, xcb_get_property(c, false, rootWindow(), atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 4096), nullptr);
+    QList<xcb_atom_t> atoms;
+    if (r) {
+        const auto *v = static_cast<const xcb_atom_t *>(xcb_get_property_value(r));
+        atoms = QList<xcb_atom_t>(v, v + xcb_get_property_value_length(r) / int(sizeof(xcb_atom_t)));
     }
+    std::free(r);
+    return atoms;
+}
+
+// Stands in for a window manager that lists these (none: no window manager at all).
+void setSupported(const QList<xcb_atom_t> &atoms)
+{
+    xcb_connection_t *c = xcb();
+    if (atoms.isEmpty())
+        xcb_delete_property(c, rootWindow(), atom("_NET_SUPPORTED"));
+    else
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, rootWindow(), atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 32,
+                            uint32_t(atoms.size()), atoms.constData());
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // round trip
 }
 
@@ -83,6 +102,7 @@ private slots:
     void firstPositionIsCentredOnTheFrame_data();
     void firstPositionIsCentredOnTheFrame();
     void silentWindowManagerCostsOneBoundedWait();
+    void unaskedFrameIsCorrectedAfterTheFirstShow();
 };
 
 void FrameExtentsTest::nothingAskedWithoutX11()
@@ -158,12 +178,12 @@ void FrameExtentsTest::silentWindowManagerCostsOneBoundedWait()
     w.setFixedSize(100, 50);
     std::optional<QMargins> answer;
 
-    claimSupport(false);
+    setSupported({});
     QVERIFY(msToAsk(w, answer) < 100);
     QVERIFY(!answer);
     QVERIFY2(!w.testAttribute(Qt::WA_WState_Created), "the window itself is not created");
 
-    claimSupport(true);
+    setSupported({atom("_NET_REQUEST_FRAME_EXTENTS"), atom("_NET_FRAME_EXTENTS")});
     const qint64 waited = msToAsk(w, answer);
     QVERIFY(!answer);
     QVERIFY2(waited >= 190 && waited < 1000, qPrintable(QString::number(waited)));
@@ -177,7 +197,36 @@ void FrameExtentsTest::silentWindowManagerCostsOneBoundedWait()
     QVERIFY(m.window()->isVisible());
     QCOMPARE(m.Width(), 9285.0f);
     QCOMPARE(m.Top(), float((h.screen.height - m.Height()) / 2));
-    claimSupport(false);
+    setSupported({});
+}
+
+void FrameExtentsTest::unaskedFrameIsCorrectedAfterTheFirstShow()
+{
+    if (!onX11("answering"))
+        QSKIP("needs X11 with a window manager that frames windows");
+    // The window manager frames windows but does not take frame requests.
+    const QList<xcb_atom_t> all = supported();
+    QList<xcb_atom_t> without = all;
+    without.removeAll(atom("_NET_REQUEST_FRAME_EXTENTS"));
+    setSupported(without);
+
+    Harness h;
+    useRealScreen(h);
+    h.start();
+    auto &m = h.p().Mainfrm;
+    const float clientOnly = m.Width();
+    h.advance(6000);
+    QWidget *w = m.window();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QTRY_VERIFY(m.Width() > clientOnly);
+    const QRect outer = w->frameGeometry();
+    QCOMPARE(m.Width(), float(outer.width() * 15));
+    // Centred again on the frame, a moment after it became known.
+    QTRY_COMPARE(m.Top(), float((h.screen.height - m.Height()) / 2));
+    QCOMPARE(m.Left(), float((h.screen.width - m.Width()) / 2));
+    QTRY_COMPARE(w->frameGeometry().topLeft(),
+                 QPoint(int(std::lround(m.Left() / 15)), int(std::lround(m.Top() / 15))));
+    setSupported(all);
 }
 
 QTEST_MAIN(FrameExtentsTest)
