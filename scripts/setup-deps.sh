@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-multimedia-dev libgl-dev
-    libsndfile1-dev
+    libsndfile1-dev libxcb1-dev
     fonts-liberation2
     xvfb xauth openbox xdotool x11-utils bc
     pulseaudio pulseaudio-utils python3

@@ -1,5 +1,6 @@
 #include "form.h"
 
+#include "frameextents.h"
 #include "timer.h"
 #include "twips.h"
 
@@ -11,8 +12,8 @@
 
 namespace forms {
 
-// Frame margins of framed windows, learned from the first one the window manager framed, so
-// later windows centre on their real outer size from the start.
+// Frame margins of framed windows, as the window manager last told them or framed a window, so
+// a window whose own request goes unanswered still centres on its real outer size.
 static QMargins s_learnedFrame;
 static bool s_frameLearned = false;
 
@@ -120,6 +121,11 @@ void Form::Load()
     m_client->setGeometry(0, menuH, w, h);
     m_window->setFixedSize(w, menuH + h);
     applyPosition();
+    // With the frame known before the first show, the load handler centres on the real outer
+    // size and the window does not move once the window manager has framed it.
+    if (!m_borderless)
+        if (const auto frame = requestFrameExtents(m_window))
+            learnFrame(*frame);
 
     connect(m_window, &QObject::destroyed, this, [this] {
         ++m_terminateCount;
@@ -270,10 +276,7 @@ void Form::frameMaybeKnown()
     const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
                          outer.right() - inner.right(), outer.bottom() - inner.bottom());
     const QMargins assumed = frameMargins();
-    m_frame = frame;
-    m_frameKnown = true;
-    s_learnedFrame = frame;
-    s_frameLearned = true;
+    learnFrame(frame);
     // The window manager framed the window only now; a window centred on a guessed frame is
     // centred again on the real one.
     if (m_centred && assumed != frame)
@@ -281,6 +284,14 @@ void Form::frameMaybeKnown()
             if (m_window && m_centred)
                 centre(m_centreOrder);
         });
+}
+
+void Form::learnFrame(const QMargins &frame)
+{
+    m_frame = frame;
+    m_frameKnown = true;
+    s_learnedFrame = frame;
+    s_frameLearned = true;
 }
 
 void Form::setCaption(const QString &caption)

@@ -92,6 +92,7 @@ private:
     friend class FormWindow;
     void applyPosition();
     void frameMaybeKnown();
+    void learnFrame(const QMargins &frame);
     QMargins frameMargins() const;
     int menuBarHeight() const;
 

@@ -1,0 +1,18 @@
+#pragma once
+// The frame a window manager will put around a window, asked for before the window is first
+// mapped, so a window can be centred on its outer size from its very first show.
+
+#include <QMargins>
+#include <optional>
+
+class QWidget;
+
+namespace forms {
+
+// Asks the X11 window manager for the frame it would give a top-level window like `like` (its
+// window flags and fixed size) with _NET_REQUEST_FRAME_EXTENTS, waiting at most `timeoutMs` for
+// the answer; `like` itself is left as it is. Nothing when the platform is not X11, the window
+// manager does not offer the request, or it does not answer in time.
+std::optional<QMargins> requestFrameExtents(const QWidget *like, int timeoutMs = 200);
+
+} // namespace forms

@@ -1,0 +1,233 @@
+// A framed window is centred on its outer size before it is first shown, with the frame the X11
+// window manager says it will give (_NET_REQUEST_FRAME_EXTENTS), so it appears where it stays.
+// Without X11 nothing is asked; a window manager that offers the request but never answers costs
+// a bounded wait once; where the frame is not known before the show, the window is centred again
+// once the window manager has framed it.
+//
+// The offscreen run under CTest covers the first case only. tests/e2e_frame_extents.sh runs the
+// binary again on Xvfb, one test function per process: with openbox (VELMORA_TEST_WM=answering)
+// and with no window manager but a root window that claims the request (VELMORA_TEST_WM=silent).
+
+#include "fakes.h"
+#include "forms/frameextents.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QtGui/qguiapplication_platform.h>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
+
+using testing::Harness;
+
+namespace {
+
+bool onX11(const char *windowManager)
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb")
+        && qgetenv("VELMORA_TEST_WM") == QByteArray(windowManager);
+}
+
+// The harness's screen is the real one, so that centred means centred on this display.
+void useRealScreen(Harness &h)
+{
+    const QSize s = QGuiApplication::primaryScreen()->size();
+    h.screen.width = s.width() * 15.0;
+    h.screen.height = s.height() * 15.0;
+}
+
+xcb_connection_t *xcb()
+{
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+xcb_atom_t atom(const char *name)
+{
+    xcb_connection_t *c = xcb();
+    auto *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, false, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+    std::free(r);
+    return a;
+}
+
+xcb_window_t rootWindow()
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(xcb())).data->root;
+}
+
+// What the window manager lists as supported on the root window.
+QList<xcb_atom_t> supported()
+{
+    xcb_connection_t *c = xcb();
+    auto *r = xcb_get_property_reply(
+        c, xcb_get_property(c, false, rootWindow(), atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 4096), nullptr);
+    QList<xcb_atom_t> atoms;
+    if (r) {
+        const auto *v = static_cast<const xcb_atom_t *>(xcb_get_property_value(r));
+        atoms = QList<xcb_atom_t>(v, v + xcb_get_property_value_length(r) / int(sizeof(xcb_atom_t)));
+    }
+    std::free(r);
+    return atoms;
+}
+
+// Stands in for a window manager that lists these (none: no window manager at all).
+void setSupported(const QList<xcb_atom_t> &atoms)
+{
+    xcb_connection_t *c = xcb();
+    if (atoms.isEmpty())
+        xcb_delete_property(c, rootWindow(), atom("_NET_SUPPORTED"));
+    else
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, rootWindow(), atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 32,
+                            uint32_t(atoms.size()), atoms.constData());
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // round trip
+}
+
+qint64 msToAsk(const QWidget &w, std::optional<QMargins> &answer)
+{
+    QElapsedTimer t;
+    t.start();
+    answer = forms::requestFrameExtents(&w);
+    return t.elapsed();
+}
+
+} // namespace
+
+class FrameExtentsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void nothingAskedWithoutX11();
+    void firstPositionIsCentredOnTheFrame_data();
+    void firstPositionIsCentredOnTheFrame();
+    void silentWindowManagerCostsOneBoundedWait();
+    void unaskedFrameIsCorrectedAfterTheFirstShow();
+};
+
+void FrameExtentsTest::nothingAskedWithoutX11()
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        QSKIP("runs without X11");
+    QWidget w;
+    w.setFixedSize(100, 50);
+    QVERIFY(!forms::requestFrameExtents(&w));
+    QVERIFY2(!w.testAttribute(Qt::WA_WState_Created), "no native window is created");
+}
+
+void FrameExtentsTest::firstPositionIsCentredOnTheFrame_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("game window at the hand-over") << "Mainfrm";
+    QTest::newRow("Help > Instructions") << "frmInstr";
+    QTest::newRow("Suggestion Cards") << "frmSug";
+}
+
+void FrameExtentsTest::firstPositionIsCentredOnTheFrame()
+{
+    if (!onX11("answering"))
+        QSKIP("needs X11 with a window manager that answers");
+    QFETCH(QString, window);
+    Harness h;
+    useRealScreen(h);
+    h.start();
+    auto &p = h.p();
+    forms::Form *f = window == "Mainfrm" ? static_cast<forms::Form *>(&p.Mainfrm)
+        : window == "frmInstr"           ? static_cast<forms::Form *>(&p.frmInstr)
+                                         : static_cast<forms::Form *>(&p.frmSug);
+
+    // What the load handler centred on, read before anything is shown.
+    float clientWidth = 0, left = 0, top = 0, width = 0, height = 0;
+    auto atLoad = [&] {
+        clientWidth = float(f->client()->width() * 15);
+        left = f->Left();
+        top = f->Top();
+        width = f->Width();
+        height = f->Height();
+    };
+    if (window == "Mainfrm") {
+        atLoad();
+        h.advance(6000);
+    } else {
+        h.advance(6000);
+        QTRY_VERIFY(p.Mainfrm.window()->isVisible());
+        (window == "frmInstr" ? p.Mainfrm.mnuInstruct : p.Mainfrm.mnuSuggest)->trigger();
+        atLoad();
+    }
+    QVERIFY2(width > clientWidth, "the frame was known at load");
+    QCOMPARE(top, float((h.screen.height - height) / 2));
+    QCOMPARE(left, float((h.screen.width - width) / 2));
+
+    QWidget *w = f->window();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QTRY_VERIFY(w->frameGeometry() != w->geometry());
+    const QRect outer = w->frameGeometry();
+    QCOMPARE(width, float(outer.width() * 15));
+    QCOMPARE(height, float(outer.height() * 15));
+    QCOMPARE(outer.topLeft(), QPoint(int(std::lround(left / 15)), int(std::lround(top / 15))));
+    QCoreApplication::processEvents();
+    QCOMPARE(f->Left(), left);
+    QCOMPARE(f->Top(), top);
+}
+
+void FrameExtentsTest::silentWindowManagerCostsOneBoundedWait()
+{
+    if (!onX11("silent"))
+        QSKIP("needs X11 with no window manager");
+    QWidget w;
+    w.setFixedSize(100, 50);
+    std::optional<QMargins> answer;
+
+    setSupported({});
+    QVERIFY(msToAsk(w, answer) < 100);
+    QVERIFY(!answer);
+    QVERIFY2(!w.testAttribute(Qt::WA_WState_Created), "the window itself is not created");
+
+    setSupported({atom("_NET_REQUEST_FRAME_EXTENTS"), atom("_NET_FRAME_EXTENTS")});
+    const qint64 waited = msToAsk(w, answer);
+    QVERIFY(!answer);
+    QVERIFY2(waited >= 190 && waited < 1000, qPrintable(QString::number(waited)));
+    QVERIFY2(msToAsk(w, answer) < 100, "not asked again");
+
+    // The program still starts and hands over, centred on the client area and menu bar alone.
+    Harness h;
+    useRealScreen(h);
+    h.startAndHandOver();
+    auto &m = h.p().Mainfrm;
+    QVERIFY(m.window()->isVisible());
+    QCOMPARE(m.Width(), 9285.0f);
+    QCOMPARE(m.Top(), float((h.screen.height - m.Height()) / 2));
+    setSupported({});
+}
+
+void FrameExtentsTest::unaskedFrameIsCorrectedAfterTheFirstShow()
+{
+    if (!onX11("answering"))
+        QSKIP("needs X11 with a window manager that frames windows");
+    // The window manager frames windows but does not take frame requests.
+    const QList<xcb_atom_t> all = supported();
+    QList<xcb_atom_t> without = all;
+    without.removeAll(atom("_NET_REQUEST_FRAME_EXTENTS"));
+    setSupported(without);
+
+    Harness h;
+    useRealScreen(h);
+    h.start();
+    auto &m = h.p().Mainfrm;
+    const float clientOnly = m.Width();
+    h.advance(6000);
+    QWidget *w = m.window();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QTRY_VERIFY(m.Width() > clientOnly);
+    const QRect outer = w->frameGeometry();
+    QCOMPARE(m.Width(), float(outer.width() * 15));
+    // Centred again on the frame, a moment after it became known.
+    QTRY_COMPARE(m.Top(), float((h.screen.height - m.Height()) / 2));
+    QCOMPARE(m.Left(), float((h.screen.width - m.Width()) / 2));
+    QTRY_COMPARE(w->frameGeometry().topLeft(),
+                 QPoint(int(std::lround(m.Left() / 15)), int(std::lround(m.Top() / 15))));
+    setSupported(all);
+}
+
+QTEST_MAIN(FrameExtentsTest)
+#include "tst_frameextents.moc"
