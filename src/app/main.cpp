@@ -1,5 +1,4 @@
 #include "app/program.h"
-#include "app/pictures.h"
 #include "forms/qtservices.h"
 #include "forms/wavsound.h"
 
@@ -11,7 +10,7 @@ int main(int argc, char *argv[])
     // The program ends when its last window is unloaded, not when the last one is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
-    QApplication::setWindowIcon(velmora::pictures::heartIcon());
+    // No program-wide icon: the framed windows carry the heart, the borderless ones none.
     forms::installMenuAltNavigation();
 
     forms::QtTimerEngine timers;
