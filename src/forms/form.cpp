@@ -316,6 +316,12 @@ void Form::setBackColor(quint32 bgr)
     m_client->setPalette(p);
 }
 
+quint32 Form::ForeColor()
+{
+    Load();
+    return m_foreColor;
+}
+
 void Form::setForeColor(quint32 bgr)
 {
     m_foreColor = bgr;

@@ -62,7 +62,7 @@ public:
 
     // The window's text colour (0x00BBGGRR). Nothing is drawn with it on the window itself, and it
     // colours none of the window's controls: each control has a text colour of its own.
-    quint32 ForeColor() const { return m_foreColor; }
+    quint32 ForeColor();
 
     QWidget *window() const;
     QWidget *client() const { return m_client; }
