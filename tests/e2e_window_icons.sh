@@ -14,11 +14,26 @@ XDG_RUNTIME_DIR=$work "$velmora" >"$work/out.log" 2>&1 &
 app=$!
 pids+=($app)
 
-window() { # title; waits up to 10 s for it to show
-    local w=""
-    for _ in $(seq 100); do w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1); [ -n "$w" ] && break; sleep 0.1; done
-    [ -n "$w" ] || fail "the window \"$1\" did not show"
-    echo "$w"
+# Prints the id of the window with this title once it shows; waits up to `tenths` tenths of a
+# second (default 100).
+window() {
+    local w="" tenths=${2:-100}
+    for _ in $(seq "$tenths"); do w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1); [ -n "$w" ] && break; sleep 0.1; done
+    [ -n "$w" ] && echo "$w"
+}
+
+# Focuses a window and types keys into it until the window titled `want` shows; a key lost on a
+# busy machine (a menu not open yet) is typed again after Esc.
+open_with() { # window, want, keys...
+    local from=$1 want=$2 w
+    shift 2
+    for _ in 1 2 3; do
+        xdotool windowfocus --sync "$from" 2>/dev/null
+        for k in "$@"; do xdotool key "$k"; sleep 0.3; done
+        w=$(window "$want" 30) && { echo "$w"; return 0; }
+        xdotool key Escape
+    done
+    return 1
 }
 
 expect_icon() { # title, window, yes or no
@@ -31,35 +46,26 @@ expect_icon() { # title, window, yes or no
     echo "$1: icon $3"
 }
 
-keys() { # window, keys...
-    local w=$1
-    shift
-    xdotool windowfocus --sync "$w" 2>/dev/null
-    for k in "$@"; do xdotool key "$k"; sleep 0.3; done
-}
-
-expect_icon Intro "$(window Intro)" no
-game=$(window 'Velmora Version 2.0')
+intro=$(window Intro) || fail "the intro window did not show"
+expect_icon Intro "$intro" no
+game=$(window 'Velmora Version 2.0') || fail "the game window did not show"
 expect_icon "Velmora Version 2.0" "$game" yes
 
-keys "$game" alt+h i
-instr=$(window Instructions)
+instr=$(open_with "$game" Instructions alt+h i) || fail "Help > Instructions did not open"
 expect_icon Instructions "$instr" yes
-keys "$instr" alt+c
+xdotool windowfocus --sync "$instr" 2>/dev/null
+xdotool key alt+c
 
-keys "$game" alt+h a
-about=$(window Form1)
+about=$(open_with "$game" Form1 alt+h a) || fail "Help > About did not open"
 expect_icon "Form1 (About)" "$about" no
-keys "$about" alt+c
+game=$(open_with "$about" 'Velmora Version 2.0' alt+c) || fail "Close on About did not bring the game back"
 
-game=$(window 'Velmora Version 2.0')
-keys "$game" alt s
-sug=$(window 'Suggestion Cards')
+sug=$(open_with "$game" 'Suggestion Cards' alt s) || fail "Suggestion Cards did not open"
 expect_icon "Suggestion Cards" "$sug" yes
-keys "$sug" alt+b
+game=$(open_with "$sug" 'Velmora Version 2.0' alt+b) || fail "Back did not bring the game back"
 
-game=$(window 'Velmora Version 2.0')
-keys "$game" alt+x
+xdotool windowfocus --sync "$game" 2>/dev/null
+xdotool key alt+x
 for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app" 2>/dev/null && fail "the program did not end after Alt+X"
 wait "$app" || fail "exit status $?"
