@@ -144,9 +144,9 @@ void CommandButton::paintEvent(QPaintEvent *)
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
-    // The focused button wears the dark ring as well as the dotted rectangle.
+    // The focused button wears a dark ring round its bevel as well as the dotted rectangle.
     if (hasFocus())
-        option.features |= QStyleOptionButton::DefaultButton;
+        option.features |= QStyleOptionButton::DefaultButton | QStyleOptionButton::AutoDefaultButton;
     painter.drawControl(QStyle::CE_PushButton, option);
 }
 
