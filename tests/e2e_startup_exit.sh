@@ -5,25 +5,14 @@ set -u
 velmora=$1
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null || exit 77
 
-work=$(mktemp -d)
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$work"; }
-trap cleanup EXIT
-
-# A free display number.
-for n in $(seq 90 140); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { disp=:$n; break; }; done
-Xvfb "$disp" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=$disp
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+source "$(dirname "$0")/support/xdisplay.sh"
+start_display
 if command -v openbox >/dev/null; then openbox >/dev/null 2>&1 & pids+=($!); sleep 0.5; fi
 
 cd "$work"
 XDG_RUNTIME_DIR=$work "$velmora" >"$work/out.log" 2>&1 &
 app=$!
 pids+=($app)
-
-fail() { echo "FAIL: $*"; cat "$work/out.log"; exit 1; }
 
 start=$(date +%s.%N)
 intro=""

@@ -21,6 +21,7 @@ void frmAbout::build()
     setClientSize(6690, 6075);
     setLayoutPosition(1365, 465);
     setBackColor(colors::Black);
+    setForeColor(colors::White);
 
     // Created bottom of the stack first: a later sibling lies above an earlier one.
     QWidget *c = client();

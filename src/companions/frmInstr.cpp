@@ -30,14 +30,10 @@ void frmInstr::build()
     setClientSize(9285, 6150);
     setLayoutPosition(165, 510);
     setBackColor(colors::Black);
+    setForeColor(colors::Red);
     setIcon(pictures::heartIcon());
 
     QWidget *c = client();
-    // The window's own text colour; each control carries colours of its own.
-    QPalette palette = c->palette();
-    palette.setColor(QPalette::WindowText, forms::bgrColor(colors::Red));
-    c->setPalette(palette);
-
     Image1 = new Image(c, pictures::cardPile(), true);
     Image1->Move(120, 120, 735, 1095);
 

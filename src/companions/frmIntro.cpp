@@ -14,6 +14,7 @@ void frmIntro::build()
     setClientSize(7515, 6000);
     setLayoutPosition(1275, 1185);
     setBackColor(forms::colors::Black);
+    setForeColor(forms::colors::White);
 
     Timer2 = new forms::Timer(*svc.timers, window(), 6000, true);
     Timer2->Timer_Event = [this] { Timer2_Timer(); };

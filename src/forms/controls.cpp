@@ -1,8 +1,14 @@
 #include "controls.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QStylePainter>
 #include <QStyleOptionGroupBox>
 
 namespace forms {
@@ -11,6 +17,22 @@ static void setRole(QWidget *w, QPalette::ColorRole role, quint32 bgr)
 {
     QPalette p = w->palette();
     p.setColor(role, bgrColor(bgr));
+    w->setPalette(p);
+}
+
+// Every colour of the control is set on the control itself, from the toolkit's palette, so no
+// colour of its window or container (a black background, a red text colour) reaches it.
+static void keepToolkitColours(QWidget *w)
+{
+    QPalette p = QApplication::palette(w);
+    for (int g = 0; g < QPalette::NColorGroups; ++g) {
+        for (int r = 0; r < QPalette::NColorRoles; ++r) {
+            const auto group = QPalette::ColorGroup(g);
+            const auto role = QPalette::ColorRole(r);
+            if (role != QPalette::NoRole)
+                p.setBrush(group, role, p.brush(group, role));
+        }
+    }
     w->setPalette(p);
 }
 
@@ -101,12 +123,53 @@ void Image::mouseReleaseEvent(QMouseEvent *e)
         Click();
 }
 
+// The second press of a double click: no click, and no press for the release after it.
+void Image::mouseDoubleClickEvent(QMouseEvent *)
+{
+    m_pressed = false;
+}
+
 CommandButton::CommandButton(QWidget *parent, const QString &caption)
     : Control<QPushButton>(caption, parent)
 {
+    // Qt's auto-default would also draw a default-button frame; Enter is handled below instead.
     setAutoDefault(false);
     setDefault(false);
     setFocusPolicy(Qt::StrongFocus);
+    keepToolkitColours(this);
+    setStyle(bevelledButtonStyle());
+}
+
+// The bevelled face of the toolkit's buttons, whatever the application's own style.
+QStyle *CommandButton::bevelledButtonStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = QStyleFactory::create(QStringLiteral("Windows"));
+        style->setParent(qApp);
+    }
+    return style;
+}
+
+void CommandButton::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    // The focused button wears a dark ring round its bevel as well as the dotted rectangle.
+    if (hasFocus())
+        option.features |= QStyleOptionButton::DefaultButton | QStyleOptionButton::AutoDefaultButton;
+    painter.drawControl(QStyle::CE_PushButton, option);
+}
+
+void CommandButton::keyPressEvent(QKeyEvent *e)
+{
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (enter && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        click();
+        return;
+    }
+    Control<QPushButton>::keyPressEvent(e);
 }
 
 Frame::Frame(QWidget *parent, const QString &caption, quint32 backColor)
@@ -157,6 +220,7 @@ TextBox::TextBox(QWidget *parent, quint32 backColor, quint32 foreColor)
     p.setColor(QPalette::Base, bgrColor(backColor));
     p.setColor(QPalette::Text, bgrColor(foreColor));
     setPalette(p);
+    keepToolkitColours(verticalScrollBar());
 }
 
 } // namespace forms

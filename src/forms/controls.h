@@ -66,7 +66,8 @@ private:
 };
 
 // An image box: shows its picture at the picture's own size from the top left corner, or
-// stretched over the box, and reports clicks.
+// stretched over the box, and reports clicks. The second press of a double click is a
+// double-click event, not a click, so a double click is one Click.
 class Image : public Control<QWidget> {
 public:
     Image(QWidget *parent, const QPixmap &picture, bool stretch);
@@ -81,6 +82,7 @@ protected:
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *) override;
     void mouseReleaseEvent(QMouseEvent *) override;
+    void mouseDoubleClickEvent(QMouseEvent *) override;
 
 private:
     QPixmap stretched() const;
@@ -90,10 +92,20 @@ private:
     bool m_pressed = false;
 };
 
+// A command button. It has no double-click event: each press is a click. Enter or Space presses
+// it while it has the focus, and it is never a default or cancel button. It keeps the toolkit's
+// button look whatever the colours of the window it stands on.
 class CommandButton : public Control<QPushButton> {
 public:
     CommandButton(QWidget *parent, const QString &caption);
     QString Caption() const { return text(); }
+
+protected:
+    void keyPressEvent(QKeyEvent *) override;
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    static QStyle *bevelledButtonStyle();
 };
 
 // A frame: a captioned container whose children are placed relative to its own corner.
@@ -110,7 +122,8 @@ private:
     quint32 m_back;
 };
 
-// A read-only multi-line text box with a vertical scroll bar only.
+// A read-only multi-line text box with a vertical scroll bar only. Its colours are those of the
+// text; the scroll bar keeps the toolkit's own.
 class TextBox : public Control<QPlainTextEdit> {
 public:
     TextBox(QWidget *parent, quint32 backColor, quint32 foreColor);

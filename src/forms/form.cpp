@@ -109,6 +109,7 @@ void Form::Load()
     m_client->setAutoFillBackground(true);
     m_menuBar = nullptr;
     m_borderless = false;
+    m_foreColor = colors::Black; // the toolkit's default window text
     m_centred = false;
     m_frameKnown = false;
     build();
@@ -324,6 +325,17 @@ void Form::setBackColor(quint32 bgr)
     QPalette p = m_client->palette();
     p.setColor(QPalette::Window, bgrColor(bgr));
     m_client->setPalette(p);
+}
+
+quint32 Form::ForeColor()
+{
+    Load();
+    return m_foreColor;
+}
+
+void Form::setForeColor(quint32 bgr)
+{
+    m_foreColor = bgr;
 }
 
 void Form::setIcon(const QIcon &icon)

@@ -60,6 +60,10 @@ public:
     enum class CentreOrder { TopFirst, LeftFirst };
     void centre(CentreOrder order);
 
+    // The window's text colour (0x00BBGGRR). Nothing is drawn with it on the window itself, and it
+    // colours none of the window's controls: each control has a text colour of its own.
+    quint32 ForeColor();
+
     QWidget *window() const;
     QWidget *client() const { return m_client; }
     QMenuBar *menuBar() const { return m_menuBar; }
@@ -85,6 +89,7 @@ protected:
     void setLayoutPosition(float leftTwips, float topTwips);
     void setBorderless();
     void setBackColor(quint32 bgr);
+    void setForeColor(quint32 bgr);
     void setIcon(const QIcon &icon);
     QMenuBar *createMenuBar();
 
@@ -103,6 +108,7 @@ private:
     float m_left = 0, m_top = 0;
     float m_clientWidth = 0, m_clientHeight = 0;
     bool m_borderless = false;
+    quint32 m_foreColor = 0;
     bool m_unloading = false;
     bool m_frameKnown = false;
     QMargins m_frame;

@@ -53,6 +53,7 @@ void Mainfrm::build()
     setClientSize(9285, 5865);
     setLayoutPosition(165, 795);
     setBackColor(colors::Black);
+    setForeColor(colors::Red);
     setIcon(pictures::heartIcon());
 
     QMenuBar *bar = createMenuBar();
