@@ -8,8 +8,8 @@ velmora=$1
 xwatch=$2/tests/xwatch
 command -v xdotool >/dev/null || exit 77
 [ -x "$xwatch" ] || exit 77
-. "$(dirname "$0")/x11-session.bash"
-start_x openbox
+source "$(dirname "$0")/support/xdisplay.sh"
+start_display openbox
 
 "$xwatch" 120 >"$work/watch.log" 2>&1 &
 pids+=($!)

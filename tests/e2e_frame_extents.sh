@@ -6,13 +6,13 @@ set -u
 tst=$2/tests/tst_frameextents
 xwatch=$2/tests/xwatch
 [ -x "$tst" ] && [ -x "$xwatch" ] || exit 77
-. "$(dirname "$0")/x11-session.bash"
+source "$(dirname "$0")/support/xdisplay.sh"
 
 run() { # window manager, test function
     XDG_RUNTIME_DIR=$work QT_QPA_PLATFORM=xcb VELMORA_TEST_WM=$1 "$tst" "$2" || exit 1
 }
-start_x openbox
+start_display openbox
 run answering firstPositionIsCentredOnTheFrame
 run answering unaskedFrameIsCorrectedAfterTheFirstShow
-start_x
+start_display
 run silent silentWindowManagerCostsOneBoundedWait

@@ -6,8 +6,7 @@ velmora=$1
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null || exit 77
 
 source "$(dirname "$0")/support/xdisplay.sh"
-start_display
-if command -v openbox >/dev/null; then openbox >/dev/null 2>&1 & pids+=($!); sleep 0.5; fi
+start_display openbox
 
 cd "$work"
 XDG_RUNTIME_DIR=$work "$velmora" >"$work/out.log" 2>&1 &

@@ -1,5 +1,8 @@
-# Sourced by the end-to-end scripts: a work directory and a private X server on a free display,
-# both gone when the script ends, together with every process whose id is added to pids.
+# Sourced by the end-to-end scripts: a work directory and a private X server (black root,
+# 1280 x 1024) on a free display, optionally with openbox, all gone when the script ends,
+# together with every process whose id is added to pids.
+command -v Xvfb >/dev/null && command -v xdpyinfo >/dev/null || exit 77
+
 work=$(mktemp -d)
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$work"; }
@@ -7,27 +10,27 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*"; cat "$work/out.log" 2>/dev/null; exit 1; }
 
-# Starts Xvfb on the first free display from :90 and points DISPLAY at it. Scripts may run side
-# by side: a server that finds its display taken exits, and the next number is tried; Xvfb
-# writes the number to its display fd only once it is ready on it.
+# start_display [openbox]: a new display, exported as DISPLAY; with openbox, once it frames
+# windows (scripts that set $xwatch to the build's tests/xwatch wait for that exactly).
 start_display() {
-    local n pid
-    for n in $(seq 90 140); do
-        [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
-        rm -f "$work/display"
-        Xvfb ":$n" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-        pid=$!
-        for _ in $(seq 100); do
-            [ -s "$work/display" ] && break
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.05
-        done
-        if [ -s "$work/display" ]; then
-            pids+=("$pid")
-            export DISPLAY=:$n
-            return
+    # Xvfb picks a free display number itself and writes it once it is ready, so scripts
+    # running side by side never collide.
+    local fifo=$work/displayfd.$RANDOM n=""
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -br -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    pids+=($!)
+    read -r -t 10 n <"$fifo"
+    [ -n "$n" ] || fail "Xvfb did not start"
+    export DISPLAY=:$n
+    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    if [ "${1:-}" = openbox ]; then
+        command -v openbox >/dev/null || exit 77
+        openbox >/dev/null 2>&1 &
+        pids+=($!)
+        if [ -n "${xwatch:-}" ]; then
+            "$xwatch" --wm-ready || fail "openbox did not start"
+        else
+            sleep 0.5
         fi
-        kill "$pid" 2>/dev/null
-    done
-    fail "no free display for Xvfb"
+    fi
 }
