@@ -3,7 +3,7 @@
 // limits, that a tighter limit or a cancel only ever shortens the same clip, and that the
 // rendered bytes have the size and range their format promises.
 
-#include "forms/wavdecode.h"
+#include "sound/wavdecode.h"
 
 #include <QAudioFormat>
 #include <QByteArray>

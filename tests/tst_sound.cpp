@@ -2,8 +2,8 @@
 // foreign files decode to nothing, and playSound never holds up the caller, finds "time.wav"
 // relative to the current directory, lets a newer request win and survives its player's death.
 
-#include "forms/wavdecode.h"
-#include "forms/wavsound.h"
+#include "sound/wavdecode.h"
+#include "sound/wavsound.h"
 
 #include <QDir>
 #include <QElapsedTimer>

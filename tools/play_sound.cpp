@@ -3,7 +3,7 @@
 // Exit status: 0 played out (or nothing to play and no device), 1 nothing decoded,
 // 2 timed out, 64 bad usage.
 
-#include "forms/wavsound.h"
+#include "sound/wavsound.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

@@ -1,7 +1,7 @@
 #include "app/program.h"
 #include "app/pictures.h"
 #include "forms/qtservices.h"
-#include "forms/wavsound.h"
+#include "sound/wavsound.h"
 
 #include <QApplication>
 

@@ -1,8 +1,7 @@
-#include "forms/wavdecode.h"
+#include "sound/wavdecode.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QtEndian>
 #include <sndfile.h>
 
@@ -10,6 +9,10 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace forms {
 
@@ -227,12 +230,17 @@ std::optional<PcmClip> decodeWave(const QString &path, const DecodeLimits &limit
                                   const DecodeCancelled &cancelled)
 {
     // Only a regular file: a pipe or device named like the sound would block or never end.
-    const QFileInfo fi(path);
-    if (!fi.isFile())
+    // Opened without blocking and checked once open, so nothing can be swapped in between.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.isSequential())
+    struct stat st{};
+    QFile file;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return std::nullopt;
+    }
     return decode(file, limits, cancelled);
 }
 

@@ -1,5 +1,5 @@
-#include "forms/wavsound.h"
-#include "forms/wavdecode.h"
+#include "sound/wavsound.h"
+#include "sound/wavdecode.h"
 
 #include <QAudioDevice>
 #include <QAudioSink>
