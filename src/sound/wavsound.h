@@ -1,47 +1,60 @@
 #pragma once
-// The real sound service: decodes the wave file on a worker thread and plays it on the
-// default output device from the thread that owns the player.
+// The real sound service. The windows only post requests; a thread of the player's own does
+// the rest: it looks up the output and plays a stream fed through a bounded queue by a decode
+// thread per sound, which reads the file in chunks and converts them to the output's format.
 
 #include "forms/services.h"
+#include "sound/output.h"
 
 #include <QObject>
 #include <memory>
 #include <optional>
+#include <thread>
 
-class QAudioDevice;
-class QAudioSink;
-class QBuffer;
+namespace sound {
 
-namespace forms {
+class FrameQueue;
 
-class WaveSoundPlayer : public QObject, public SoundService {
+class WaveSoundPlayer : public QObject, public forms::SoundService {
     Q_OBJECT
 public:
+    // Plays through the default PulseAudio output.
     explicit WaveSoundPlayer(QObject *parent = nullptr);
+    explicit WaveSoundPlayer(std::unique_ptr<Output> output, QObject *parent = nullptr);
+    // Stops what plays at once; a decode thread stuck in a hostile file is left behind.
     ~WaveSoundPlayer() override;
 
     // Stops what plays now and starts the named file; the name is taken relative to the
-    // current directory at the time of the call.
+    // current directory at the time of the call. Only posts the request: returns at once.
     void playSound(const QString &fileName) override;
 
+    // How the latest request has gone so far.
+    struct Counters {
+        qint64 framesRead = 0;    // from the file
+        qint64 framesWritten = 0; // to the output, in its format
+        qint64 queueCapacity = 0; // frames
+        qint64 queueHighWater = 0;
+        qint64 queueSize = 0;
+    };
+    Counters counters() const;
+
 signals:
-    // A decoded clip has reached the player and goes to the output device, if there is one.
-    void decoded(int sampleRate, int channels, qint64 frames);
+    // The latest request's file opened as a wave file; its frames go to the output, if any.
+    void opened(int sampleRate, int channels, qint64 frames);
     // The latest request is over: played to its end, or there was nothing to play.
     void finished();
 
 private:
+    struct Request;
     struct Shared;
-    struct Prepared;
 
-    void playPrepared(quint64 generation, const QAudioDevice &device,
-                      const std::optional<Prepared> &prepared);
-    void sinkStateChanged(const QBuffer *buffer);
-    void stopPlayback();
-    void finishPlayback();
+    void run();
+    static void decode(std::shared_ptr<Shared> shared, std::shared_ptr<Request> request,
+                       std::shared_ptr<FrameQueue> queue, std::optional<AudioFormat> output);
 
     std::shared_ptr<Shared> m_shared;
-    QAudioSink *m_sink = nullptr; // owns the buffer it plays from
+    std::unique_ptr<Output> m_output;
+    std::thread m_thread;
 };
 
-} // namespace forms
+} // namespace sound
