@@ -229,11 +229,12 @@ void WaveSoundPlayer::run()
             continue;
         if (!streaming) {
             // The stream opens with the first frames: a file with none plays nothing at all.
-            if (queue->size() == 0) {
-                if (queue->closed())
-                    finish();
+            if (queue->exhausted()) {
+                finish();
                 continue;
             }
+            if (queue->size() == 0)
+                continue;
             out.open();
             streaming = true;
         }
