@@ -117,13 +117,12 @@ bool Converter::feed(std::size_t index, const float *frames, std::int64_t count,
             return feed(index + 1, out, n, false, emit);
         return emit(out, n);
     };
-    // libsamplerate wants an input pointer even when there is no input left.
+    // With no input left libsamplerate still wants a pointer, and one that is not where its
+    // output goes: the end of the previous stage's buffer may be where this stage's begins.
     static const float none[1] = {0.0f};
-    if (!frames)
-        frames = none;
     for (;;) {
         SRC_DATA data{};
-        data.data_in = frames;
+        data.data_in = count > 0 ? frames : none;
         data.input_frames = long(count);
         data.data_out = stage.out.data();
         data.output_frames = long(MaxOutputFrames);
