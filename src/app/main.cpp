@@ -1,6 +1,6 @@
 #include "app/program.h"
 #include "forms/qtservices.h"
-#include "forms/wavsound.h"
+#include "sound/wavsound.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -52,10 +52,11 @@ int main(int argc, char *argv[])
     forms::QtTimerEngine timers;
     forms::QtMessageBox msgbox;
     forms::QtBeep beep;
-    forms::WaveSoundPlayer sound;
+    // Made before the windows and gone after them; its thread connects to the sound server.
+    sound::WaveSoundPlayer player;
     forms::ClockRandom random;
     forms::QtScreen screen;
-    forms::Services services{&timers, &msgbox, &beep, &sound, &random, &screen};
+    forms::Services services{&timers, &msgbox, &beep, &player, &random, &screen};
 
     velmora::Program program(services);
     return program.run();
