@@ -1,20 +1,19 @@
-// Feeds arbitrary bytes to the wave decoder the way the player does, then renders what comes
-// out for a few device formats. Besides the sanitizers, it checks that the decoder keeps its
-// limits, that a tighter limit or a cancel only ever shortens the same clip, and that the
-// rendered bytes have the size and range their format promises.
+// Feeds arbitrary bytes to the wave reader and the converter the way the player's decode
+// thread does: chunk by chunk, converted to an output's rate and channels. Besides the
+// sanitizers, it checks that the reader never yields more frames than the file claims nor a
+// sample outside [-1, 1], and that the converter hands out bounded pieces of clean samples,
+// as many frames as the time the input lasts.
 
-#include "forms/wavdecode.h"
-
-#include <QAudioFormat>
-#include <QByteArray>
+#include "sound/converter.h"
+#include "sound/wavereader.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <optional>
+#include <memory>
+#include <vector>
 
 #define CHECK(cond)                                                                            \
     do {                                                                                       \
@@ -26,109 +25,70 @@
 
 namespace {
 
-using forms::PcmClip;
+using sound::AudioFormat;
+using sound::Converter;
 
-QAudioFormat audioFormat(int rate, int channels, QAudioFormat::SampleFormat sampleFormat)
+bool clean(const float *samples, std::int64_t count, float bound)
 {
-    QAudioFormat f;
-    f.setSampleRate(rate);
-    f.setChannelCount(channels);
-    f.setSampleFormat(sampleFormat);
-    return f;
+    return std::all_of(samples, samples + count, [bound](float v) { return std::abs(v) <= bound; });
 }
 
-void checkWithinLimits(const PcmClip &clip, const forms::DecodeLimits &limits)
-{
-    CHECK(clip.channels >= 1 && clip.channels <= limits.maxChannels);
-    CHECK(clip.sampleRate >= 1 && clip.sampleRate <= limits.maxSampleRate);
-    CHECK(clip.samples.size() % size_t(clip.channels) == 0);
-    CHECK(clip.frames() > 0);
-    CHECK(qint64(clip.samples.size()) <= limits.maxSamples);
-    CHECK(clip.frames() <= qint64(limits.maxSeconds) * clip.sampleRate);
-}
+// Output frames for at most this many frames of the file: a file at 1 Hz makes 48000 frames
+// of every one, which would only spend the fuzzer's time on the same work.
+constexpr std::int64_t OutputBudget = 50000;
 
-bool startsWith(const PcmClip &whole, const PcmClip &part)
+void checkConversion(const std::vector<float> &input, int rate, int channels, AudioFormat out)
 {
-    return whole.sampleRate == part.sampleRate && whole.channels == part.channels
-        && part.samples.size() <= whole.samples.size()
-        && std::equal(part.samples.begin(), part.samples.end(), whole.samples.begin());
-}
-
-void checkRender(const PcmClip &clip, const QAudioFormat &format)
-{
-    const QByteArray out = forms::renderPcm(clip, format);
-    const qint64 outFrames = format.sampleRate() == clip.sampleRate
-            && format.channelCount() == clip.channels
-        ? clip.frames()
-        : (clip.frames() * format.sampleRate() + clip.sampleRate - 1) / clip.sampleRate;
-    CHECK(out.size() == outFrames * format.channelCount() * format.bytesPerSample());
-
-    if (format.sampleFormat() == QAudioFormat::Int16 && format.sampleRate() == clip.sampleRate
-        && format.channelCount() == clip.channels) {
-        CHECK(std::memcmp(out.constData(), clip.samples.data(), size_t(out.size())) == 0);
-    }
-    if (format.sampleFormat() == QAudioFormat::Float) {
-        for (qsizetype i = 0; i < out.size(); i += 4) {
-            float f;
-            std::memcpy(&f, out.constData() + i, 4);
-            CHECK(f >= -1.0f && f < 1.0f);
-        }
-    }
+    Converter converter({rate, channels}, out);
+    const double ratio = double(out.sampleRate) / rate;
+    const std::int64_t total = std::int64_t(input.size()) / channels;
+    const std::int64_t frames =
+        std::min<std::int64_t>(total, std::max<std::int64_t>(1, std::int64_t(OutputBudget / ratio)));
+    std::int64_t produced = 0;
+    const Converter::Emit count = [&](const float *samples, std::int64_t n) {
+        CHECK(n > 0 && n <= Converter::MaxOutputFrames);
+        // A resampler rings a little past full scale on a full-scale step.
+        CHECK(clean(samples, n * out.channels, 2.0f));
+        produced += n;
+        return true;
+    };
+    const std::int64_t chunk = converter.inputChunkFrames();
+    CHECK(chunk >= 1);
+    for (std::int64_t at = 0; at < frames; at += chunk)
+        CHECK(converter.process(input.data() + at * channels, std::min(chunk, frames - at), count));
+    CHECK(converter.finish(count));
+    const double expected = double(frames) * ratio;
+    CHECK(std::abs(double(produced) - expected) <= 2.0);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    // No copy: any read past the input lands outside the fuzzer's own allocation.
-    const QByteArray bytes =
-        QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
-
-    const forms::DecodeLimits limits;
-    const std::optional<PcmClip> clip = forms::decodeWaveBytes(bytes, limits);
-    if (clip)
-        checkWithinLimits(*clip, limits);
-
-    // A tighter sample limit yields the beginning of the same clip.
-    forms::DecodeLimits tight;
-    tight.maxSamples = 3000;
-    const std::optional<PcmClip> shortClip = forms::decodeWaveBytes(bytes, tight);
-    if (clip) {
-        CHECK(shortClip);
-        CHECK(startsWith(*clip, *shortClip));
-        CHECK(shortClip->frames() == std::min(clip->frames(), tight.maxSamples / clip->channels));
-    }
-    if (shortClip)
-        checkWithinLimits(*shortClip, tight);
-
-    // A cancel after the first chunk: a decode that needed more yields nothing, one that did
-    // not is the whole clip.
-    int asked = 0;
-    const std::optional<PcmClip> cancelled =
-        forms::decodeWaveBytes(bytes, limits, [&] { return ++asked > 1; });
-    if (asked > 1) {
-        CHECK(!cancelled);
-    } else {
-        CHECK(cancelled.has_value() == clip.has_value());
-        if (clip)
-            CHECK(cancelled->samples == clip->samples);
-    }
-
-    if (!clip)
+    const std::unique_ptr<sound::WaveReader> reader = sound::WaveReader::openBytes(data, size);
+    if (!reader)
         return 0;
-    // Rendering treats every frame alike, so a beginning of the clip will do; the time goes
-    // to decoding, where long inputs differ.
-    PcmClip head = *clip;
-    head.samples.resize(std::min(head.samples.size(), size_t(1024 * head.channels)));
-    // The clip's own format, and rates up and down from it with each kind of sample and
-    // channel mapping. The format devices prefer most only for short clips: a file at 1 Hz
-    // renders to 48000 times its length, slow under the sanitizers and no different.
-    const int rate = head.sampleRate;
-    checkRender(head, audioFormat(rate, head.channels, QAudioFormat::Int16));
-    checkRender(head, audioFormat(rate * 3 / 2 + 1, 2, QAudioFormat::Float));
-    checkRender(head, audioFormat(std::max(1, rate / 3), 1, QAudioFormat::UInt8));
-    checkRender(head, audioFormat(rate, 8, QAudioFormat::Int32));
-    if (head.frames() * 48000 / rate <= 25000)
-        checkRender(head, audioFormat(48000, 2, QAudioFormat::Float));
+    const int rate = reader->sampleRate();
+    const int channels = reader->channels();
+    CHECK(rate >= 1 && channels >= 1 && reader->frames() > 0);
+
+    // In the chunks the player reads, all of it; never more than the file claims.
+    const std::int64_t chunk = Converter({rate, channels}, {48000, 2}).inputChunkFrames();
+    std::vector<float> samples;
+    std::vector<float> buffer(size_t(chunk) * size_t(channels));
+    while (const std::int64_t got = reader->read(buffer.data(), chunk)) {
+        CHECK(got > 0 && got <= chunk);
+        CHECK(clean(buffer.data(), got * channels, 1.0f));
+        samples.insert(samples.end(), buffer.begin(), buffer.begin() + got * channels);
+        CHECK(std::int64_t(samples.size()) / channels <= reader->frames());
+    }
+    if (samples.empty())
+        return 0;
+
+    // The usual output, and one that takes the file neither at its rate nor its channels.
+    checkConversion(samples, rate, channels, {48000, 2});
+    checkConversion(samples, rate, channels, {std::max(1, rate / 3 * 2 + 1), 1});
+    if (channels > 1)
+        checkConversion(samples, rate, channels, {rate, 8});
     return 0;
 }

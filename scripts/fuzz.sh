@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Fuzzes the wave decoder with libFuzzer (clang, AddressSanitizer, UndefinedBehaviorSanitizer,
-# LeakSanitizer) for a bounded time. Builds into build-fuzz/, keeps what it finds in
-# build-fuzz/corpus/ for the next run, and fails on any crash, leak, input slower than a
-# second, or memory blow-up; the failing input is left in build-fuzz/artifacts/.
+# Fuzzes the wave reader and converter with libFuzzer (clang, AddressSanitizer,
+# UndefinedBehaviorSanitizer, LeakSanitizer) for a bounded time. Builds into build-fuzz/,
+# keeps what it finds in build-fuzz/corpus/ for the next run, and fails on any crash, leak,
+# input slower than a second, or memory blow-up; the failing input is left in
+# build-fuzz/artifacts/.
 #   FUZZ_SECONDS  how long to fuzz (default 60)
 #   FUZZ_JOBS     fuzzing processes side by side (default 1)
 set -euo pipefail

@@ -5,8 +5,8 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-multimedia-dev libgl-dev
-    libsndfile1-dev
+    qt6-base-dev libgl-dev
+    libsndfile1-dev libsamplerate0-dev libpulse-dev
     fonts-liberation2
     xvfb xauth openbox xdotool x11-utils bc
     pulseaudio pulseaudio-utils python3

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The chime really reaches a sound server: a private PulseAudio server with a null sink is
 # recorded from its monitor while the real sound service plays a freshly made "time.wav",
-# found by its relative name, and the recording must hold the whole chime.
+# found by its relative name, and the recording must hold the whole chime. Then a file at 8 Hz
+# plays out, and a sound cut short by the end of the program ends it cleanly.
 # Usage: e2e_sound.sh <velmora binary (unused)> <build dir>
 
 set -u
@@ -97,5 +98,23 @@ if whole < 0.95 or tail < 0.9:
 PY
 python3 "$WORK/check.py" "$WORK/time.wav" "$WORK/recording.raw" "$RATE" ||
     fail "the recording does not hold the chime"
+
+# 16 frames at 8 Hz, 76 bytes: converted to the sink's rate, two seconds of (inaudible) sound.
+python3 - "$WORK/slow.wav" <<'PY' || fail "could not write slow.wav"
+import math, struct, sys, wave
+with wave.open(sys.argv[1], 'wb') as w:
+    w.setnchannels(1)
+    w.setsampwidth(2)
+    w.setframerate(8)
+    w.writeframes(b''.join(struct.pack('<h', int(20000 * math.sin(i))) for i in range(16)))
+PY
+(cd "$WORK" && timeout 60 "$BUILD/tools/play_sound" slow.wav 30000)
+status=$?
+[ "$status" -eq 0 ] || fail "play_sound exited with $status on a file at 8 Hz"
+
+# The program ends 300 ms into the chime: the timeout's own status, no crash or abort.
+(cd "$WORK" && timeout 60 "$BUILD/tools/play_sound" time.wav 300)
+status=$?
+[ "$status" -eq 2 ] || fail "play_sound exited with $status when ended during the chime"
 
 echo "PASS: the chime was heard on the sound server"

@@ -1,29 +1,39 @@
-// The real sound layer: every wave encoding decodes to the signal that was written, broken or
-// foreign files decode to nothing, and playSound never holds up the caller, finds "time.wav"
-// relative to the current directory, lets a newer request win and survives its player's death.
+// The real sound layer: every wave encoding reads back as the signal that was written, broken
+// or foreign files (and pipes, devices, folders) are refused, channels and rates convert to the
+// output's, and the player streams every frame of any file through its bounded queue, never
+// holds up the caller, lets a newer request win at once, and survives a server that never
+// answers, no server at all and its own death mid-sound.
 
-#include "forms/wavdecode.h"
-#include "forms/wavsound.h"
+#include "sound/converter.h"
+#include "sound/output.h"
+#include "sound/wavereader.h"
+#include "sound/wavsound.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QAudioDevice>
-#include <QMediaDevices>
 #include <QTest>
 #include <QtEndian>
 #include <sndfile.h>
 
+#include <atomic>
 #include <cmath>
-#include <cstring>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
-using forms::PcmClip;
+#include <sys/stat.h>
 
-Q_DECLARE_METATYPE(forms::PcmClip)
-Q_DECLARE_METATYPE(std::vector<int>)
+using sound::AudioFormat;
+using sound::Converter;
+using sound::WaveReader;
+using sound::WaveSoundPlayer;
+
+Q_DECLARE_METATYPE(std::vector<float>)
+Q_DECLARE_METATYPE(sound::AudioFormat)
 
 namespace {
 
@@ -63,17 +73,38 @@ bool writeSound(const QString &path, int format, int rate, int channels, qint64 
     return ok;
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QByteArray le32(quint32 v)
 {
     QByteArray bytes(4, '\0');
     qToLittleEndian(v, bytes.data());
     return bytes;
+}
+
+QByteArray le16(quint16 v)
+{
+    QByteArray bytes(2, '\0');
+    qToLittleEndian(v, bytes.data());
+    return bytes;
+}
+
+// A 16-bit PCM wave file made byte by byte, so that any rate a header can carry is possible
+// (libsndfile's writer refuses some that its reader opens).
+QByteArray pcm16Wave(quint32 rate, int channels, qint64 frames)
+{
+    const quint32 align = quint32(2 * channels);
+    QByteArray data(qsizetype(frames) * qsizetype(align), '\0');
+    auto *s = reinterpret_cast<qint16 *>(data.data());
+    for (qint64 i = 0; i < frames * channels; ++i)
+        s[i] = qToLittleEndian(qint16((i * 37) % 20000 - 10000));
+    return "RIFF" + le32(quint32(36 + data.size())) + "WAVE" + "fmt " + le32(16) + le16(1)
+        + le16(quint16(channels)) + le32(rate) + le32(rate * align) + le16(quint16(align))
+        + le16(16) + "data" + le32(quint32(data.size())) + data;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 bool writeBytes(const QString &path, const QByteArray &bytes)
@@ -82,51 +113,130 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-// How far the decoded clip strays from the tone that was written: the root mean square of
-// the difference over that of the tone.
-double noiseRatio(const PcmClip &clip, qint64 frames)
+std::vector<float> readWhole(WaveReader &reader)
 {
-    const std::vector<qint16> expected = tone(clip.sampleRate, clip.channels, frames);
+    std::vector<float> all;
+    std::vector<float> chunk(size_t(1000 * reader.channels()));
+    while (const std::int64_t got = reader.read(chunk.data(), 1000))
+        all.insert(all.end(), chunk.begin(), chunk.begin() + got * reader.channels());
+    return all;
+}
+
+// How far the samples stray from the tone that was written: the root mean square of the
+// difference over that of the tone.
+double noiseRatio(const std::vector<float> &samples, int rate, int channels, qint64 frames)
+{
+    const std::vector<qint16> expected = tone(rate, channels, frames);
     double noise = 0, signal = 0;
     for (size_t i = 0; i < expected.size(); ++i) {
-        const double d = double(clip.samples[i]) - expected[i];
+        const double d = double(samples[i]) * 32768.0 - expected[i];
         noise += d * d;
         signal += double(expected[i]) * expected[i];
     }
     return std::sqrt(noise / signal);
 }
 
-PcmClip makeClip(int rate, int channels, std::vector<qint16> samples)
-{
-    PcmClip clip;
-    clip.sampleRate = rate;
-    clip.channels = channels;
-    clip.samples = std::move(samples);
-    return clip;
-}
+// An output that takes everything at once (unless paused), counts it and logs its streams.
+// Its device look-up ends as the test says: found, absent, or never (a server that hangs).
+class FakeOutput final : public sound::Output {
+public:
+    explicit FakeOutput(AudioFormat format = {48000, 2}, Device device = Device::Ready)
+        : m_format(format), m_device(device)
+    {
+    }
 
-QAudioFormat audioFormat(int rate, int channels, QAudioFormat::SampleFormat sampleFormat)
-{
-    QAudioFormat f;
-    f.setSampleRate(rate);
-    f.setChannelCount(channels);
-    f.setSampleFormat(sampleFormat);
-    return f;
-}
+    std::atomic<bool> paused{false};
+    std::atomic<qint64> frames{0};
+    std::atomic<int> streams{0};
+    std::atomic<bool> badSample{false};
 
-template <typename T>
-std::vector<T> samplesOf(const QByteArray &bytes)
-{
-    std::vector<T> out(size_t(bytes.size()) / sizeof(T));
-    std::memcpy(out.data(), bytes.constData(), out.size() * sizeof(T));
-    return out;
-}
+    QStringList log() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_log;
+    }
+    void resume()
+    {
+        paused = false;
+        wake();
+    }
+
+    void wait() override
+    {
+        std::unique_lock lock(m_mutex);
+        m_woken.wait(lock, [this] { return m_wake; });
+        m_wake = false;
+    }
+    void wake() override
+    {
+        std::lock_guard lock(m_mutex);
+        m_wake = true;
+        m_woken.notify_all();
+    }
+    void lookUp() override {}
+    Device device() override { return m_device; }
+    AudioFormat format() override { return m_format; }
+    void open() override
+    {
+        ++streams;
+        m_draining = false;
+        note("open");
+    }
+    Stream stream() override { return m_draining ? Stream::Drained : Stream::Playing; }
+    std::int64_t writable() override { return paused ? 0 : 1 << 20; }
+    void write(const float *samples, std::int64_t count) override
+    {
+        for (std::int64_t i = 0; i < count * m_format.channels; ++i)
+            if (!(std::abs(samples[i]) <= 1.5f))
+                badSample = true;
+        frames += count;
+    }
+    void drain() override
+    {
+        m_draining = true;
+        note("drain");
+    }
+    void close() override { note("close"); }
+    void shutdown() override { note("shutdown"); }
+
+private:
+    void note(const char *what)
+    {
+        std::lock_guard lock(m_mutex);
+        m_log << what;
+    }
+
+    const AudioFormat m_format;
+    const Device m_device;
+    bool m_draining = false;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_woken;
+    bool m_wake = false;
+    QStringList m_log;
+};
+
+// A player on a fake output, with its notifications recorded.
+struct Player {
+    explicit Player(AudioFormat format = {48000, 2},
+                    sound::Output::Device device = sound::Output::Device::Ready)
+        : output(new FakeOutput(format, device)),
+          player(std::make_unique<WaveSoundPlayer>(std::unique_ptr<sound::Output>(output)))
+    {
+    }
+
+    FakeOutput *output; // owned by the player
+    std::unique_ptr<WaveSoundPlayer> player;
+    QSignalSpy opened{player.get(), &WaveSoundPlayer::opened};
+    QSignalSpy finished{player.get(), &WaveSoundPlayer::finished};
+};
 
 // Restores the working directory however the test leaves.
 struct CurrentDirGuard {
     QString saved = QDir::currentPath();
     ~CurrentDirGuard() { QDir::setCurrent(saved); }
 };
+
+constexpr int WaitMs = 60000;
 
 } // namespace
 
@@ -136,22 +246,25 @@ class TestSound : public QObject {
 private slots:
     void initTestCase();
 
-    void decodesEveryEncoding_data();
-    void decodesEveryEncoding();
-    void rejectsUnplayableFiles_data();
-    void rejectsUnplayableFiles();
-    void clampsFloatSamples();
-    void boundsWhatItDecodes();
-    void cancelledDecodeYieldsNothing();
+    void readsEveryEncoding_data();
+    void readsEveryEncoding();
+    void refusesUnplayableFiles_data();
+    void refusesUnplayableFiles();
+    void cleansFloatSamples();
 
-    void renderConvertsToDeviceFormat_data();
-    void renderConvertsToDeviceFormat();
+    void mixesChannels_data();
+    void mixesChannels();
+    void resamplesFaithfully();
 
-    void playSoundReturnsAtOnce_data();
-    void playSoundReturnsAtOnce();
+    void playsEveryFrame_data();
+    void playsEveryFrame();
+    void queueBoundsWhatIsDecodedAhead();
+    void refusedFilesPlayNothing();
+    void newerRequestStopsOlderAtOnce();
     void findsTimeWavInCurrentDirectory();
-    void newerRequestWins();
-    void destroyingPlayerDuringDecodeIsSafe();
+    void hungServerHoldsNothingUp();
+    void noServerPlaysNothing();
+    void dyingMidSoundIsSafe();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -182,6 +295,7 @@ constexpr Encoding Encodings[] = {
     {"alaw.wav", SF_FORMAT_WAV | SF_FORMAT_ALAW, 8000, 1, 0.03},
     {"ima.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 22050, 2, 0.08},
     {"msadpcm.wav", SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, 22050, 1, 0.02},
+    {"gsm.wav", SF_FORMAT_WAV | SF_FORMAT_GSM610, 8000, 1, 0.3},
     {"wavex.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 32000, 6, 0},
     {"titled.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 0, "Time is up"},
 };
@@ -189,9 +303,8 @@ constexpr Encoding Encodings[] = {
 void TestSound::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    // The player loads the multimedia backend shortly after it is made; do it now, so the
-    // first timed request does not pay for it.
-    (void)QMediaDevices::defaultAudioOutput();
+    // The real output must find no sound server, whatever runs on this machine.
+    qputenv("PULSE_SERVER", QFile::encodeName("unix:" + path("no-server")));
     for (const Encoding &e : Encodings)
         QVERIFY2(writeSound(path(e.name), e.format, e.rate, e.channels, ToneFrames, e.title),
                  e.name);
@@ -211,13 +324,16 @@ void TestSound::initTestCase()
     QByteArray overrun = good.left(36) + "LIST" + le32(quint32(list.size())) + list + good.mid(36);
     overrun.replace(4, 4, le32(quint32(overrun.size() - 8)));
     QVERIFY(writeBytes(path("list-overrun.wav"), overrun));
+    QVERIFY(writeBytes(path("rate-0.wav"), pcm16Wave(0, 1, 16)));
     QVERIFY(writeSound(path("aiff.wav"), SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100, 1, ToneFrames));
     QVERIFY(writeSound(path("no-frames.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 0));
     QVERIFY(QDir(m_dir.path()).mkdir("folder.wav"));
-    QVERIFY(writeSound(path("long.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, 48000 * 20));
+    QCOMPARE(::mkfifo(QFile::encodeName(path("fifo.wav")).constData(), 0600), 0);
+    QVERIFY(QFile::link("/dev/zero", path("device.wav")));
+    QVERIFY(writeBytes(path("long.wav"), pcm16Wave(48000, 2, 48000 * 20)));
 }
 
-void TestSound::decodesEveryEncoding_data()
+void TestSound::readsEveryEncoding_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("rate");
@@ -227,30 +343,35 @@ void TestSound::decodesEveryEncoding_data()
         QTest::newRow(e.name) << QString(e.name) << e.rate << e.channels << e.tolerance;
 }
 
-void TestSound::decodesEveryEncoding()
+void TestSound::readsEveryEncoding()
 {
     QFETCH(QString, file);
     QFETCH(int, rate);
     QFETCH(int, channels);
     QFETCH(double, tolerance);
 
-    const std::optional<PcmClip> clip = forms::decodeWave(path(file));
-    QVERIFY(clip);
-    QCOMPARE(clip->sampleRate, rate);
-    QCOMPARE(clip->channels, channels);
+    const std::unique_ptr<WaveReader> reader =
+        WaveReader::openFile(QFile::encodeName(path(file)).toStdString());
+    QVERIFY(reader);
+    QCOMPARE(reader->sampleRate(), rate);
+    QCOMPARE(reader->channels(), channels);
     // Block codecs round the length up to whole blocks.
-    QVERIFY2(clip->frames() >= ToneFrames && clip->frames() < ToneFrames + 2048,
-             QByteArray::number(clip->frames()));
-    const double noise = noiseRatio(*clip, ToneFrames);
+    QVERIFY2(reader->frames() >= ToneFrames && reader->frames() < ToneFrames + 2048,
+             QByteArray::number(qint64(reader->frames())));
+    const std::vector<float> samples = readWhole(*reader);
+    QCOMPARE(qint64(samples.size()), reader->frames() * channels);
+    const double noise = noiseRatio(samples, rate, channels, ToneFrames);
     QVERIFY2(noise <= tolerance, QByteArray::number(noise));
 
-    // The same bytes from memory decode the same.
-    const std::optional<PcmClip> fromBytes = forms::decodeWaveBytes(readAll(path(file)));
+    // The same bytes from memory read the same.
+    const QByteArray bytes = readAll(path(file));
+    const std::unique_ptr<WaveReader> fromBytes =
+        WaveReader::openBytes(bytes.constData(), size_t(bytes.size()));
     QVERIFY(fromBytes);
-    QCOMPARE(fromBytes->samples, clip->samples);
+    QCOMPARE(readWhole(*fromBytes), samples);
 }
 
-void TestSound::rejectsUnplayableFiles_data()
+void TestSound::refusesUnplayableFiles_data()
 {
     QTest::addColumn<QString>("file");
     QTest::newRow("missing") << "missing.wav";
@@ -259,25 +380,32 @@ void TestSound::rejectsUnplayableFiles_data()
     QTest::newRow("data cut short") << "data-cut.wav";
     QTest::newRow("text") << "text.wav";
     QTest::newRow("list entry runs past the end") << "list-overrun.wav";
+    QTest::newRow("rate 0") << "rate-0.wav";
     QTest::newRow("aiff, not a wave file") << "aiff.wav";
     QTest::newRow("no frames") << "no-frames.wav";
     QTest::newRow("a folder") << "folder.wav";
+    QTest::newRow("a pipe with no writer") << "fifo.wav";
+    QTest::newRow("a device") << "device.wav";
 }
 
-void TestSound::rejectsUnplayableFiles()
+void TestSound::refusesUnplayableFiles()
 {
     QFETCH(QString, file);
-    QVERIFY(!forms::decodeWave(path(file)));
-    QVERIFY(!forms::decodeWaveBytes(readAll(path(file))));
+    QVERIFY(!WaveReader::openFile(QFile::encodeName(path(file)).toStdString()));
+    // The same bytes from memory (the test's own read would block on the pipe or never end).
+    if (QFileInfo(path(file)).isFile() && !QFileInfo(path(file)).isSymLink()) {
+        const QByteArray bytes = readAll(path(file));
+        QVERIFY(!WaveReader::openBytes(bytes.constData(), size_t(bytes.size())));
+    }
 }
 
-void TestSound::clampsFloatSamples()
+void TestSound::cleansFloatSamples()
 {
-    // Float files may hold anything; out of range clips to the nearer end, never wraps.
-    const std::vector<float> written = {0.5f,  1.5f,     -1.5f,     1e20f,   -1e20f,
-                                        3e38f, INFINITY, -INFINITY, NAN,     -0.25f};
-    const std::vector<qint16> expected = {16384, 32767, -32768, 32767, -32768,
-                                          32767, 0,     0,      0,     -8192};
+    // Float files may hold anything; out of range clips to the nearer end, no number is silence.
+    const std::vector<float> written = {0.5f,  1.5f,     -1.5f,     1e20f, -1e20f,
+                                        3e38f, INFINITY, -INFINITY, NAN,   -0.25f};
+    const std::vector<float> expected = {0.5f, 1.0f, -1.0f, 1.0f, -1.0f,
+                                         1.0f, 0.0f, 0.0f,  0.0f, -0.25f};
     SF_INFO info{};
     info.samplerate = 8000;
     info.channels = 1;
@@ -288,131 +416,217 @@ void TestSound::clampsFloatSamples()
     sf_close(file);
     QCOMPARE(wrote, sf_count_t(written.size()));
 
-    const std::optional<PcmClip> clip = forms::decodeWave(path("extremes.wav"));
-    QVERIFY(clip);
-    QCOMPARE(clip->samples, expected);
+    const auto reader = WaveReader::openFile(QFile::encodeName(path("extremes.wav")).toStdString());
+    QVERIFY(reader);
+    QCOMPARE(readWhole(*reader), expected);
 }
 
-void TestSound::boundsWhatItDecodes()
+void TestSound::mixesChannels_data()
 {
-    forms::DecodeLimits limits;
-    limits.maxSeconds = 2;
-    std::optional<PcmClip> clip = forms::decodeWave(path("long.wav"), limits);
-    QVERIFY(clip);
-    QCOMPARE(clip->frames(), 2 * 48000);
-    QCOMPARE(noiseRatio(*clip, clip->frames()), 0.0);
+    QTest::addColumn<int>("inChannels");
+    QTest::addColumn<int>("outChannels");
+    QTest::addColumn<std::vector<float>>("in");
+    QTest::addColumn<std::vector<float>>("expected");
 
-    limits = {};
-    limits.maxSamples = 1000;
-    clip = forms::decodeWave(path("long.wav"), limits);
-    QVERIFY(clip);
-    QCOMPARE(clip->frames(), 500);
-
-    limits = {};
-    limits.maxChannels = 2;
-    QVERIFY(!forms::decodeWave(path("wavex.wav"), limits));
-    limits = {};
-    limits.maxSampleRate = 40000;
-    QVERIFY(!forms::decodeWave(path("pcm24.wav"), limits));
+    QTest::newRow("same count") << 2 << 2 << std::vector<float>{0.1f, -0.2f}
+                                << std::vector<float>{0.1f, -0.2f};
+    QTest::newRow("stereo to mono: the mean")
+        << 2 << 1 << std::vector<float>{0.2f, 0.4f, -0.5f, 0.5f} << std::vector<float>{0.3f, 0.0f};
+    QTest::newRow("mono to stereo: both") << 1 << 2 << std::vector<float>{0.25f, -0.5f}
+                                          << std::vector<float>{0.25f, 0.25f, -0.5f, -0.5f};
+    QTest::newRow("stereo to 4: the rest silent")
+        << 2 << 4 << std::vector<float>{0.1f, 0.2f} << std::vector<float>{0.1f, 0.2f, 0.0f, 0.0f};
+    // 10 channels to stereo: the even ones left, the odd ones right, each side their mean.
+    std::vector<float> ten;
+    for (int c = 0; c < 10; ++c)
+        ten.push_back(c % 2 ? -0.1f * float(c) : 0.1f * float(c));
+    QTest::newRow("10 to stereo") << 10 << 2 << ten << std::vector<float>{0.4f, -0.5f};
+    QTest::newRow("6 to mono") << 6 << 1 << std::vector<float>{0.6f, 0.6f, 0.0f, 0.0f, 0.0f, 0.0f}
+                               << std::vector<float>{0.2f};
 }
 
-void TestSound::cancelledDecodeYieldsNothing()
+void TestSound::mixesChannels()
 {
-    int asked = 0;
-    const auto cancelAfterTwoChunks = [&] { return ++asked > 2; };
-    QVERIFY(!forms::decodeWave(path("long.wav"), {}, cancelAfterTwoChunks));
-    QCOMPARE(asked, 3);
+    QFETCH(int, inChannels);
+    QFETCH(int, outChannels);
+    QFETCH(std::vector<float>, in);
+    QFETCH(std::vector<float>, expected);
+
+    Converter converter({8000, inChannels}, {8000, outChannels});
+    std::vector<float> out;
+    QVERIFY(converter.process(in.data(), std::int64_t(in.size()) / inChannels,
+                              [&](const float *frames, std::int64_t count) {
+                                  out.insert(out.end(), frames, frames + count * outChannels);
+                                  return true;
+                              }));
+    QVERIFY(converter.finish([](const float *, std::int64_t) { return true; }));
+    QCOMPARE(out.size(), expected.size());
+    for (size_t i = 0; i < out.size(); ++i)
+        QVERIFY2(std::abs(out[i] - expected[i]) < 1e-6f, QByteArray::number(i));
 }
 
-void TestSound::renderConvertsToDeviceFormat_data()
+void TestSound::resamplesFaithfully()
 {
-    QTest::addColumn<PcmClip>("clip");
-    QTest::addColumn<QAudioFormat>("format");
-    QTest::addColumn<std::vector<int>>("expected"); // in 16-bit units
+    // A second of a 1 kHz tone from 44.1 to 48 kHz: as many frames as the time takes, and the
+    // same tone (a linear interpolation would leave audible distortion far above this).
+    constexpr int InRate = 44100, OutRate = 48000;
+    std::vector<float> in(InRate);
+    for (int i = 0; i < InRate; ++i)
+        in[size_t(i)] = float(0.5 * std::sin(2 * Pi * 1000.0 * i / InRate));
+    Converter converter({InRate, 1}, {OutRate, 1});
+    std::vector<float> out;
+    qint64 pieces = 0;
+    const Converter::Emit collect = [&](const float *frames, std::int64_t count) {
+        ++pieces;
+        [&] { QVERIFY(count <= Converter::MaxOutputFrames); }();
+        out.insert(out.end(), frames, frames + count);
+        return true;
+    };
+    // In chunks of the size the player reads, as it streams.
+    const std::int64_t chunk = converter.inputChunkFrames();
+    for (std::int64_t at = 0; at < InRate; at += chunk)
+        QVERIFY(converter.process(in.data() + at, std::min<std::int64_t>(chunk, InRate - at), collect));
+    QVERIFY(converter.finish(collect));
+    QVERIFY2(std::abs(qint64(out.size()) - OutRate) <= 2, QByteArray::number(qint64(out.size())));
+    QVERIFY(pieces > 1);
 
-    const PcmClip stereo = makeClip(8000, 2, {100, -100, 3000, -3000, -32768, 32767});
-    QTest::newRow("same format") << stereo << audioFormat(8000, 2, QAudioFormat::Int16)
-                                 << std::vector<int>{100, -100, 3000, -3000, -32768, 32767};
-    QTest::newRow("stereo to mono mixes") << makeClip(8000, 2, {100, 300, -1000, -3000})
-                                          << audioFormat(8000, 1, QAudioFormat::Int16)
-                                          << std::vector<int>{200, -2000};
-    QTest::newRow("stereo to 4 channels leaves the rest silent")
-        << makeClip(8000, 2, {100, 200}) << audioFormat(8000, 4, QAudioFormat::Int16)
-        << std::vector<int>{100, 200, 0, 0};
-    QTest::newRow("mono to stereo doubles") << makeClip(8000, 1, {7, -7})
-                                            << audioFormat(8000, 2, QAudioFormat::Int16)
-                                            << std::vector<int>{7, 7, -7, -7};
-    QTest::newRow("double rate interpolates") << makeClip(8000, 1, {0, 1000, 3000})
-                                              << audioFormat(16000, 1, QAudioFormat::Int16)
-                                              << std::vector<int>{0, 500, 1000, 2000, 3000, 3000};
-    QTest::newRow("half rate drops") << makeClip(16000, 1, {0, 1000, 2000, 3000})
-                                     << audioFormat(8000, 1, QAudioFormat::Int16)
-                                     << std::vector<int>{0, 2000};
-}
-
-void TestSound::renderConvertsToDeviceFormat()
-{
-    QFETCH(PcmClip, clip);
-    QFETCH(QAudioFormat, format);
-    QFETCH(std::vector<int>, expected);
-
-    const std::vector<qint16> ints = samplesOf<qint16>(forms::renderPcm(clip, format));
-    QCOMPARE(ints, std::vector<qint16>(expected.begin(), expected.end()));
-
-    // Other sample formats carry the same signal.
-    format.setSampleFormat(QAudioFormat::Float);
-    const std::vector<float> floats = samplesOf<float>(forms::renderPcm(clip, format));
-    QCOMPARE(floats.size(), expected.size());
-    for (size_t i = 0; i < floats.size(); ++i)
-        QCOMPARE(floats[i] * 32768.0f, float(expected[i]));
-
-    format.setSampleFormat(QAudioFormat::Int32);
-    const std::vector<qint32> wide = samplesOf<qint32>(forms::renderPcm(clip, format));
-    QCOMPARE(wide.size(), expected.size());
-    for (size_t i = 0; i < wide.size(); ++i)
-        QCOMPARE(wide[i], expected[i] * 65536);
-
-    format.setSampleFormat(QAudioFormat::UInt8);
-    const std::vector<quint8> bytes = samplesOf<quint8>(forms::renderPcm(clip, format));
-    QCOMPARE(bytes.size(), expected.size());
-    for (size_t i = 0; i < bytes.size(); ++i)
-        QCOMPARE(int(bytes[i]), (expected[i] >> 8) + 128);
-}
-
-void TestSound::playSoundReturnsAtOnce_data()
-{
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<bool>("playable");
-    for (const Encoding &e : Encodings)
-        QTest::newRow(e.name) << QString(e.name) << true;
-    QTest::newRow("long") << "long.wav" << true;
-    const char *broken[] = {"missing.wav", "empty.wav", "header-cut.wav", "data-cut.wav",
-                            "text.wav",    "aiff.wav",  "no-frames.wav",  "folder.wav"};
-    for (const char *name : broken)
-        QTest::newRow(name) << QString(name) << false;
-}
-
-void TestSound::playSoundReturnsAtOnce()
-{
-    QFETCH(QString, file);
-    QFETCH(bool, playable);
-
-    forms::WaveSoundPlayer player;
-    QSignalSpy decoded(&player, &forms::WaveSoundPlayer::decoded);
-    QSignalSpy finished(&player, &forms::WaveSoundPlayer::finished);
-
-    QElapsedTimer clock;
-    clock.start();
-    player.playSound(path(file));
-    QVERIFY2(clock.elapsed() < 50, QByteArray::number(clock.elapsed()));
-
-    // Decoding ends in a hand-over to the output device, or in nothing at all.
-    if (playable) {
-        QVERIFY(decoded.wait(30000));
-    } else {
-        QVERIFY(finished.wait(30000));
-        QCOMPARE(decoded.size(), 0);
+    double noise = 0, signal = 0;
+    for (int i = 1000; i < OutRate - 1000; ++i) {
+        const double ideal = 0.5 * std::sin(2 * Pi * 1000.0 * i / OutRate);
+        noise += (out[size_t(i)] - ideal) * (out[size_t(i)] - ideal);
+        signal += ideal * ideal;
     }
+    QVERIFY2(std::sqrt(noise / signal) < 0.001, QByteArray::number(std::sqrt(noise / signal)));
+}
+
+void TestSound::playsEveryFrame_data()
+{
+    QTest::addColumn<quint32>("rate");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<qint64>("frames");
+    QTest::addColumn<AudioFormat>("output");
+
+    const AudioFormat stereo48{48000, 2};
+    // Rates from the lowest libsndfile opens to its highest, up and down to the output's.
+    QTest::newRow("1 Hz") << 1u << 1 << qint64(16) << stereo48;
+    QTest::newRow("8 Hz, 76 bytes") << 8u << 1 << qint64(16) << stereo48;
+    QTest::newRow("49 Hz stereo") << 49u << 2 << qint64(100) << stereo48;
+    QTest::newRow("8 kHz") << 8000u << 1 << qint64(8000) << stereo48;
+    QTest::newRow("44.1 kHz to a mono 44.1 kHz output") << 44100u << 1 << qint64(44100)
+                                                        << AudioFormat{44100, 1};
+    QTest::newRow("96 kHz") << 96000u << 2 << qint64(96000) << stereo48;
+    QTest::newRow("384 kHz") << 384000u << 2 << qint64(384000) << stereo48;
+    QTest::newRow("highest rate") << 2147483647u << 1 << qint64(100000) << stereo48;
+    // Channels mixed down or spread.
+    QTest::newRow("6 channels") << 48000u << 6 << qint64(48000) << stereo48;
+    QTest::newRow("10 channels") << 44100u << 10 << qint64(44100) << stereo48;
+    QTest::newRow("255 channels") << 22050u << 255 << qint64(22050) << stereo48;
+    QTest::newRow("stereo to 8 channels") << 48000u << 2 << qint64(4800) << AudioFormat{48000, 8};
+    // Lengths: no cap but the file.
+    QTest::newRow("0.01 s") << 48000u << 2 << qint64(480) << stereo48;
+    QTest::newRow("200 s") << 48000u << 2 << qint64(48000) * 200 << stereo48;
+}
+
+void TestSound::playsEveryFrame()
+{
+    QFETCH(quint32, rate);
+    QFETCH(int, channels);
+    QFETCH(qint64, frames);
+    QFETCH(AudioFormat, output);
+
+    const QString file = path(QStringLiteral("every-frame.wav"));
+    QVERIFY(writeBytes(file, pcm16Wave(rate, channels, frames)));
+    Player p(output);
+    p.player->playSound(file);
+    QVERIFY(p.finished.wait(WaitMs));
+
+    QCOMPARE(p.opened.size(), 1);
+    QCOMPARE(p.opened.at(0).at(0).toUInt(), rate);
+    QCOMPARE(p.opened.at(0).at(1).toInt(), channels);
+    QCOMPARE(p.opened.at(0).at(2).toLongLong(), frames);
+
+    const WaveSoundPlayer::Counters c = p.player->counters();
+    QCOMPARE(c.framesRead, frames);
+    QCOMPARE(p.output->frames.load(), c.framesWritten);
+    // The file's time in the output's frames, to within a frame or two of rounding.
+    const double expected = double(frames) * output.sampleRate / rate;
+    QVERIFY2(std::abs(double(c.framesWritten) - expected) <= 2.0,
+             QByteArray::number(c.framesWritten) + " frames for " + QByteArray::number(expected));
+    QVERIFY(!p.output->badSample);
+    QCOMPARE(c.queueCapacity, qint64(output.sampleRate));
+    QVERIFY(c.queueHighWater <= c.queueCapacity);
+    // Played out: drained before the stream closed, or never opened for want of frames.
+    const QStringList expectedLog = c.framesWritten > 0
+        ? QStringList{"open", "drain", "close"}
+        : QStringList{};
+    QCOMPARE(p.output->log(), expectedLog);
+}
+
+void TestSound::queueBoundsWhatIsDecodedAhead()
+{
+    // An output that takes nothing for now: the decoder fills the queue and waits there.
+    Player p;
+    p.output->paused = true;
+    p.player->playSound(path("long.wav"));
+    QTRY_COMPARE_WITH_TIMEOUT(p.player->counters().queueSize, qint64(48000), WaitMs);
+    const WaveSoundPlayer::Counters full = p.player->counters();
+    QVERIFY2(full.framesRead <= 48000 + Converter::MaxOutputFrames,
+             QByteArray::number(full.framesRead));
+    QCOMPARE(full.queueHighWater, full.queueCapacity);
+    QCOMPARE(p.finished.size(), 0);
+
+    p.output->resume();
+    QVERIFY(p.finished.wait(WaitMs));
+    const WaveSoundPlayer::Counters done = p.player->counters();
+    QCOMPARE(done.framesRead, qint64(48000 * 20));
+    QCOMPARE(done.framesWritten, qint64(48000 * 20));
+    QCOMPARE(done.queueHighWater, done.queueCapacity);
+}
+
+void TestSound::refusedFilesPlayNothing()
+{
+    // Every file the reader refuses: the request ends, nothing opens, no stream starts.
+    const char *refused[] = {"missing.wav",    "empty.wav",  "header-cut.wav", "data-cut.wav",
+                             "text.wav",       "aiff.wav",   "no-frames.wav",  "folder.wav",
+                             "list-overrun.wav", "fifo.wav", "device.wav",     "rate-0.wav"};
+    Player p;
+    for (const char *name : refused) {
+        QElapsedTimer clock;
+        clock.start();
+        p.player->playSound(path(name));
+        QVERIFY2(clock.elapsed() < 20, name);
+        QVERIFY2(p.finished.wait(WaitMs), name);
+    }
+    QCOMPARE(p.opened.size(), 0);
+    QCOMPARE(p.output->streams.load(), 0);
+}
+
+void TestSound::newerRequestStopsOlderAtOnce()
+{
+    Player p;
+    p.output->paused = true;
+    p.player->playSound(path("long.wav"));
+    QTRY_COMPARE_WITH_TIMEOUT(p.output->streams.load(), 1, WaitMs);
+    p.opened.clear();
+
+    // The long sound's stream closes before the new one opens, and only the new one counts.
+    p.player->playSound(path("alaw.wav"));
+    p.output->resume();
+    QVERIFY(p.finished.wait(WaitMs));
+    QCOMPARE(p.output->log(), (QStringList{"open", "close", "open", "drain", "close"}));
+    QCOMPARE(p.finished.size(), 1);
+    QCOMPARE(p.opened.size(), 1);
+    QCOMPARE(p.opened.at(0).at(0).toInt(), 8000);
+    QCOMPARE(p.player->counters().framesRead, qint64(ToneFrames));
+
+    // A missing file after a good one silences it and plays nothing.
+    p.opened.clear();
+    p.finished.clear();
+    p.player->playSound(path("pcm16.wav"));
+    p.player->playSound(path("missing.wav"));
+    QVERIFY(p.finished.wait(WaitMs));
+    QCOMPARE(p.opened.size(), 0);
+    QCOMPARE(p.finished.size(), 1);
 }
 
 void TestSound::findsTimeWavInCurrentDirectory()
@@ -421,71 +635,88 @@ void TestSound::findsTimeWavInCurrentDirectory()
     QVERIFY(here.isValid());
     QVERIFY(QFile::copy(path("pcm32.wav"), here.filePath("time.wav")));
 
-    forms::WaveSoundPlayer player;
-    QSignalSpy decoded(&player, &forms::WaveSoundPlayer::decoded);
-    QSignalSpy finished(&player, &forms::WaveSoundPlayer::finished);
+    Player p;
     {
         CurrentDirGuard guard;
         QVERIFY(QDir::setCurrent(here.path()));
-        player.playSound("time.wav");
+        p.player->playSound("time.wav");
     }
     // Leaving the directory right after the call must not lose the file.
-    QVERIFY(decoded.wait(30000));
-    QCOMPARE(decoded.at(0).at(0).toInt(), 22050);
-    QCOMPARE(decoded.at(0).at(2).toLongLong(), qint64(ToneFrames));
+    QVERIFY(p.finished.wait(WaitMs));
+    QCOMPARE(p.opened.size(), 1);
+    QCOMPARE(p.opened.at(0).at(0).toInt(), 22050);
+    QCOMPARE(p.opened.at(0).at(2).toLongLong(), qint64(ToneFrames));
 
     // Elsewhere there is no time.wav: nothing plays.
-    decoded.clear();
-    finished.clear();
+    p.opened.clear();
+    p.finished.clear();
     {
         CurrentDirGuard guard;
         QVERIFY(QDir::setCurrent(m_dir.path()));
-        player.playSound("time.wav");
+        p.player->playSound("time.wav");
     }
-    QVERIFY(finished.wait(30000));
-    QCOMPARE(decoded.size(), 0);
+    QVERIFY(p.finished.wait(WaitMs));
+    QCOMPARE(p.opened.size(), 0);
 }
 
-void TestSound::newerRequestWins()
+void TestSound::hungServerHoldsNothingUp()
 {
-    forms::WaveSoundPlayer player;
-    QSignalSpy decoded(&player, &forms::WaveSoundPlayer::decoded);
-    QSignalSpy finished(&player, &forms::WaveSoundPlayer::finished);
+    // A server that takes the connection and never answers: requests are posted and wait
+    // there; neither the calls nor the player's end wait for it.
+    QElapsedTimer clock;
+    clock.start();
+    {
+        Player p({48000, 2}, sound::Output::Device::Looking);
+        for (int i = 0; i < 3; ++i)
+            p.player->playSound(path("pcm16.wav"));
+        QVERIFY2(clock.elapsed() < 50, QByteArray::number(clock.elapsed()));
+        QCOMPARE(p.finished.size(), 0);
+    }
+    QVERIFY2(clock.elapsed() < 200, QByteArray::number(clock.elapsed()));
+}
 
-    player.playSound(path("long.wav"));
-    player.playSound(path("alaw.wav"));
-    QVERIFY(decoded.wait(30000));
-    QTest::qWait(200); // room for a stale hand-over to show up
-    QCOMPARE(decoded.size(), 1);
-    QCOMPARE(decoded.at(0).at(0).toInt(), 8000);
-
-    // A missing file after a good one silences it and plays nothing.
-    decoded.clear();
-    finished.clear();
+void TestSound::noServerPlaysNothing()
+{
+    // The real output with no server to connect to: a good file is opened and ends at once,
+    // a broken one just ends.
+    WaveSoundPlayer player;
+    QSignalSpy opened(&player, &WaveSoundPlayer::opened);
+    QSignalSpy finished(&player, &WaveSoundPlayer::finished);
     player.playSound(path("pcm16.wav"));
-    player.playSound(path("missing.wav"));
-    QVERIFY(finished.wait(30000));
-    QTest::qWait(200);
-    QCOMPARE(decoded.size(), 0);
-    QCOMPARE(finished.size(), 1);
+    QVERIFY(finished.wait(WaitMs));
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(player.counters().framesWritten, qint64(0));
+
+    opened.clear();
+    player.playSound(path("text.wav"));
+    QVERIFY(finished.wait(WaitMs));
+    QCOMPARE(opened.size(), 0);
+
+    // Gone before its thread has settled anything.
+    for (int i = 0; i < 20; ++i) {
+        WaveSoundPlayer brief;
+        brief.playSound(path("long.wav"));
+    }
 }
 
-void TestSound::destroyingPlayerDuringDecodeIsSafe()
+void TestSound::dyingMidSoundIsSafe()
 {
-    // Gone before the decode ends, before its hand-over is delivered, and mid-play.
-    for (int spinMs : {0, 1, 5, 20, 100}) {
-        auto player = std::make_unique<forms::WaveSoundPlayer>();
-        player->playSound(path("long.wav"));
-        if (spinMs)
-            QTest::qWait(spinMs);
-        player.reset();
+    // Gone while the decode thread waits on a full queue, before it opens the file, and
+    // between a notification's posting and its delivery.
+    for (int spins : {0, 1, 5, 20}) {
+        Player p;
+        p.output->paused = true;
+        p.player->playSound(path("long.wav"));
+        for (int i = 0; i < spins; ++i)
+            QCoreApplication::processEvents();
+        p.player.reset();
     }
-    auto player = std::make_unique<forms::WaveSoundPlayer>();
-    QSignalSpy decoded(player.get(), &forms::WaveSoundPlayer::decoded);
-    player->playSound(path("long.wav"));
-    QVERIFY(decoded.wait(30000));
-    player.reset();
-    QTest::qWait(300); // let every decode thread reach its hand-over and find no player
+    Player p;
+    p.output->paused = true;
+    p.player->playSound(path("long.wav"));
+    QTRY_COMPARE_WITH_TIMEOUT(p.player->counters().queueSize, qint64(48000), WaitMs);
+    p.player.reset();
+    QCoreApplication::processEvents(); // stale notifications find no player
 }
 
 QTEST_GUILESS_MAIN(TestSound)

@@ -1,9 +1,9 @@
 // Plays one wave file through the game's sound service and exits when it has ended.
 // Usage: play_sound FILE [timeout-ms]
-// Exit status: 0 played out (or nothing to play and no device), 1 nothing decoded,
+// Exit status: 0 played out (or opened with no output to play on), 1 not a playable wave file,
 // 2 timed out, 64 bad usage.
 
-#include "forms/wavsound.h"
+#include "sound/wavsound.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -19,16 +19,22 @@ int main(int argc, char **argv)
     }
     const int timeoutMs = args.size() == 3 ? args.at(2).toInt() : 10000;
 
-    forms::WaveSoundPlayer player;
-    bool decoded = false;
-    QObject::connect(&player, &forms::WaveSoundPlayer::decoded, &app,
+    sound::WaveSoundPlayer player;
+    bool opened = false;
+    QObject::connect(&player, &sound::WaveSoundPlayer::opened, &app,
                      [&](int rate, int channels, qint64 frames) {
-                         decoded = true;
-                         QTextStream(stdout) << "decoded " << frames << " frames, " << channels
+                         opened = true;
+                         QTextStream(stdout) << "playing " << frames << " frames, " << channels
                                              << " channel(s) at " << rate << " Hz\n";
                      });
-    QObject::connect(&player, &forms::WaveSoundPlayer::finished, &app,
-                     [&] { app.exit(decoded ? 0 : 1); });
+    QObject::connect(&player, &sound::WaveSoundPlayer::finished, &app, [&] {
+        const sound::WaveSoundPlayer::Counters c = player.counters();
+        if (opened)
+            QTextStream(stdout) << "read " << c.framesRead << " frames, wrote " << c.framesWritten
+                                << " to the output; queue held at most " << c.queueHighWater
+                                << " of " << c.queueCapacity << "\n";
+        app.exit(opened ? 0 : 1);
+    });
     QTimer::singleShot(timeoutMs, &app, [&] { app.exit(2); });
 
     player.playSound(args.at(1));

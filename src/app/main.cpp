@@ -1,7 +1,7 @@
 #include "app/program.h"
 #include "app/pictures.h"
 #include "forms/qtservices.h"
-#include "forms/wavsound.h"
+#include "sound/wavsound.h"
 
 #include <QApplication>
 
@@ -17,10 +17,11 @@ int main(int argc, char *argv[])
     forms::QtTimerEngine timers;
     forms::QtMessageBox msgbox;
     forms::QtBeep beep;
-    forms::WaveSoundPlayer sound;
+    // Made before the windows and gone after them; its thread connects to the sound server.
+    sound::WaveSoundPlayer player;
     forms::ClockRandom random;
     forms::QtScreen screen;
-    forms::Services services{&timers, &msgbox, &beep, &sound, &random, &screen};
+    forms::Services services{&timers, &msgbox, &beep, &player, &random, &screen};
 
     velmora::Program program(services);
     return program.run();
