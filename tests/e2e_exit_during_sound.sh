@@ -8,9 +8,9 @@
 # end cleanly and promptly: the expected status, no signal, no assertion, no sanitizer report.
 #
 # Usage: e2e_exit_during_sound.sh <velmora binary> <build dir>
-# Environment: VELMORA_EXIT_RUNS play_sound runs (40; 16 in a sanitizer build; a few hundred
-# for a thorough run), VELMORA_EXIT_JOBS of them at a time (4), VELMORA_EXIT_GAME_RUNS runs of
-# the game (2; each takes about 40 s, all run side by side).
+# Environment: VELMORA_EXIT_RUNS play_sound runs (100, about ten seconds, hidden behind the game
+# runs; a thousand for a thorough run), VELMORA_EXIT_JOBS of them at a time (4),
+# VELMORA_EXIT_GAME_RUNS runs of the game (2; each takes about 40 s, all run side by side).
 
 set -u
 VELMORA=$(realpath "${1:?velmora binary}") || exit 1
@@ -24,9 +24,7 @@ for tool in pulseaudio pactl python3 timeout; do
     fi
 done
 
-sanitized=0
-grep -q '^VELMORA_SANITIZE:BOOL=ON' "$BUILD/CMakeCache.txt" 2>/dev/null && sanitized=1
-runs=${VELMORA_EXIT_RUNS:-$((sanitized ? 16 : 40))}
+runs=${VELMORA_EXIT_RUNS:-100}
 parallel=${VELMORA_EXIT_JOBS:-4}
 game_runs=${VELMORA_EXIT_GAME_RUNS:-2}
 if ((game_runs > 0)); then

@@ -21,15 +21,24 @@ game_click() { # window x y
 }
 
 game_deal_short_timer() {
-    local window=$1 menu i card
+    local window=$1 menu shuffle i j card text last
     menu=$(game_menu_height "$window")
-    game_click "$window" 50 367 # Shuffle Cards
-    for ((i = 0; i < 10; i++)); do
-        sleep 0.15
-        game_click "$window" 165 180 # the card pile
-        sleep 0.25
-        card=$(python3 "$GAME_DRIVER_DIR/card_probe.py" "$window" "$menu")
-        [ "$card" = 0:30 ] && return 0
+    probe() { read -r card text < <(python3 "$GAME_DRIVER_DIR/card_probe.py" "$window" "$menu"); }
+    for ((shuffle = 0; shuffle < 3; shuffle++)); do
+        game_click "$window" 50 367 # Shuffle Cards
+        sleep 0.2
+        probe
+        for ((i = 0; i < 10; i++)); do
+            last=$text
+            game_click "$window" 165 180 # the card pile
+            # Read again until the new card is on screen (slow under load).
+            for ((j = 0; j < 30; j++)); do
+                sleep 0.1
+                probe
+                [ "$text" != "$last" ] && break
+            done
+            [ "$card" = 0:30 ] && return 0
+        done
     done
     return 1
 }
