@@ -5,7 +5,8 @@
 # as the game's Exit does) at moments from before the first sound to well into playback of a
 # long file, many times and several at once. Alongside, the real program deals itself the 0:30
 # card, lets the countdown run out and is ended with Alt+X while the chime plays. Every run must
-# end cleanly and promptly: the expected status, no signal, no assertion, no sanitizer report.
+# end cleanly and promptly: the expected status within a second of its moment, no signal, no
+# assertion, no sanitizer report.
 #
 # Usage: e2e_exit_during_sound.sh <velmora binary> <build dir>
 # Environment: VELMORA_EXIT_RUNS play_sound runs (100, about ten seconds, hidden behind the game
@@ -135,25 +136,25 @@ exit_run() { # index delay-ms
     status=$?
     echo "$2 $status $(($(ms) - t0 - $2))" >"$out.status"
 }
-run_pids=()
-for ((i = 0; i < runs; i++)); do
-    if ((${#run_pids[@]} >= parallel)); then
-        wait -n "${run_pids[@]}"
-        for j in "${!run_pids[@]}"; do kill -0 "${run_pids[j]}" 2>/dev/null || unset 'run_pids[j]'; done
-    fi
-    d=${delays[i % ${#delays[@]}]}
-    ((d > 0)) && d=$((d + RANDOM % 5))
-    exit_run "$i" "$d" &
-    run_pids+=($!)
+# In rounds started together: the programs start up side by side, as on a loaded machine.
+for ((i = 0; i < runs; i += parallel)); do
+    run_pids=()
+    for ((j = i; j < i + parallel && j < runs; j++)); do
+        d=${delays[j % ${#delays[@]}]}
+        ((d > 0)) && d=$((d + RANDOM % 5))
+        exit_run "$j" "$d" &
+        run_pids+=($!)
+    done
+    wait "${run_pids[@]}"
 done
-wait "${run_pids[@]}"
 
 failed=0
 for ((i = 0; i < runs; i++)); do
     read -r d status over <"$WORK/run$i.status" || { failed=$((failed + 1)); continue; }
-    if [ "$status" != 2 ] || grep -qE "$BAD" "$WORK/run$i.log"; then
+    # Over a second past its moment is a teardown that waited on something (start-up included).
+    if [ "$status" != 2 ] || ((over > 1000)) || grep -qE "$BAD" "$WORK/run$i.log"; then
         failed=$((failed + 1))
-        echo "play_sound ended ${d} ms in: exit status $status"
+        echo "play_sound ended ${d} ms in: exit status $status, ${over} ms after its moment"
         grep -E "$BAD" "$WORK/run$i.log" | head -n 3
     fi
 done
