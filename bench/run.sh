@@ -5,16 +5,18 @@
 #   bash bench/run.sh
 #
 # Settings (environment): BENCH_RUNS (5) runs for memory, CPU and timers; BENCH_STARTUP_RUNS (11)
-# runs for start-up; BENCH_DISPLAYS ("70 71 72 73 74", X displays it may use; the memory and timer
+# runs for start-up; BENCH_SOUND_RUNS (3) runs of each length of "time.wav" for the memory while
+# it plays; BENCH_DISPLAYS ("70 71 72 73 74", X displays it may use; the memory, timer and sound
 # runs go in parallel, one per display); BUILD_DIR (build-bench). Needs Xvfb, openbox, xdotool,
-# xdpyinfo and the build tools. Takes about three minutes. The results table is printed and
-# written to $BUILD_DIR/bench-results.md.
+# xdpyinfo and the build tools, and for the sound runs pulseaudio, pactl and python3. Takes about
+# five minutes. The results table is printed and written to $BUILD_DIR/bench-results.md.
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-bench}
 runs=${BENCH_RUNS:-5}
 startup_runs=${BENCH_STARTUP_RUNS:-11}
+sound_runs=${BENCH_SOUND_RUNS:-3}
 read -r -a displays <<<"${BENCH_DISPLAYS:-70 71 72 73 74}"
 hz=$(getconf CLK_TCK)
 
@@ -24,11 +26,14 @@ done
 
 echo "== building into $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
-cmake --build "$build" -j"$(nproc)" --target velmora bench_bare bench_timing bench_launch >/dev/null || exit 1
+cmake --build "$build" -j"$(nproc)" --target velmora bench_bare bench_timing bench_launch make_time_wav >/dev/null || exit 1
 velmora=$build/velmora
 bare=$build/bench/bench_bare
 timing=$build/bench/bench_timing
 launcher=$build/bench/bench_launch
+make_wav=$build/tools/make_time_wav
+. "$root/tests/pulse_server.sh"
+. "$root/tests/game_driver.sh"
 
 tmp=$(mktemp -d)
 mkdir -m 700 "$tmp/xdg"
@@ -37,6 +42,7 @@ unset QT_QPA_PLATFORM
 pids=()
 cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+    pulse_stop
     wait 2>/dev/null
     rm -rf "$tmp"
 }
@@ -114,12 +120,12 @@ done
 sleep 1
 d0=${displays[0]}
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-libs_pattern='libQt6Multimedia|libsndfile|libpulse|libasound|libgst|libav(codec|format)|libQt6Network'
+libs_pattern='libQt6Multimedia|libsndfile|libsamplerate|libpulse|libasound|libgst|libav(codec|format)|libQt6Network'
 
-# The programs compared. velmora_snd is Velmora with the sound libraries (Qt Multimedia and
-# libsndfile, with everything they pull in) loaded at start-up: what linking a sound layer into
-# the program costs before it plays anything.
-sound_libs="libQt6Multimedia.so.6 libsndfile.so.1"
+# The programs compared. velmora_snd is Velmora with the sound libraries (libpulse, libsndfile
+# and libsamplerate, with everything they pull in) loaded at start-up: what linking a sound layer
+# into the program costs before it plays anything.
+sound_libs="libpulse.so.0 libsndfile.so.1 libsamplerate.so.0"
 title_of() { case $1 in bare) echo Bare ;; *) echo Intro ;; esac; }
 binary_of() { case $1 in bare) echo "$bare" ;; *) echo "$velmora" ;; esac; }
 preload_of() { case $1 in velmora_snd) echo "$sound_libs" ;; esac; }
@@ -235,16 +241,52 @@ timing_run() { # display index
     wait $tp $b1p $b2p 2>/dev/null
 }
 
-parallel() { # function
-    local i j jobs
-    for ((i = 0; i < runs; i += ${#displays[@]})); do
+parallel() { # function [count]
+    local i j jobs count=${2:-$runs}
+    for ((i = 0; i < count; i += ${#displays[@]})); do
         jobs=()
-        for ((j = 0; j < ${#displays[@]} && i + j < runs; j++)); do
+        for ((j = 0; j < ${#displays[@]} && i + j < count; j++)); do
             "$1" "${displays[j]}" $((i + j)) &
             jobs+=($!)
         done
         wait "${jobs[@]}"
     done
+}
+
+# ---- 5. memory while a long "time.wav" plays (the real program, a real sound server) -----------
+
+# Velmora deals itself the 0:30 card and starts its timer; the peak resident memory is reset at the
+# press of Start Timer (clear_refs) and read ten seconds after the chime's stream opens on the
+# server. Even-numbered jobs play a 200 s file, odd ones a 1 s file, both 48 kHz stereo.
+sound_job() { # display index
+    local d=$1 n=$2 len dir app game base reset=0 hwm playing=0
+    len=$((n % 2 ? 1 : 200))
+    dir=$tmp/snd_$n
+    mkdir -p "$dir"
+    export DISPLAY=:$d
+    "$make_wav" "$dir/time.wav" "$len" 48000 2 || return
+    (cd "$dir" && exec "$velmora" >/dev/null 2>>"$tmp/apps.log") &
+    app=$!
+    if game=$(wait_visible "$d" '^Velmora Version 2.0$' 15) && sleep 0.3 && game_deal_short_timer "$game"; then
+        base=$(awk '/^VmHWM/ { print $2 }' "/proc/$app/status")
+        if echo 5 2>/dev/null >"/proc/$app/clear_refs"; then
+            reset=1
+            base=$(awk '/^VmHWM/ { print $2 }' "/proc/$app/status")
+        fi
+        game_start_timer "$game"
+        if game_wait_stream "$app" 40; then
+            sleep 10
+            hwm=$(awk '/^VmHWM/ { print $2 }' "/proc/$app/status")
+            pactl list sink-inputs 2>/dev/null | grep -q "application.process.id = \"$app\"" && playing=1
+            echo "$((hwm - base)) $reset $playing" >"$tmp/sndmem_${len}_$n"
+        else
+            echo "bench: no chime from the $len s time.wav on :$d" >&2
+        fi
+    else
+        echo "bench: the 0:30 card was not dealt on :$d" >&2
+    fi
+    kill "$app" 2>/dev/null
+    wait "$app" 2>/dev/null
 }
 
 echo "== peak memory: $runs runs, read a second after the hand-over, in parallel on :${displays[*]}"
@@ -253,6 +295,15 @@ echo "== CPU with the About heart flying: $runs runs, one at a time on :$d0"
 for ((i = 0; i < runs; i++)); do about_run "$d0" "$i"; done
 echo "== countdown and heart on the real timers: $runs runs, in parallel on :${displays[*]}"
 parallel timing_run
+
+sound_ok=1
+for tool in pulseaudio pactl python3; do command -v "$tool" >/dev/null || sound_ok=0; done
+if ((sound_ok)) && pulse_start "$tmp/pulse" 44100 2; then
+    echo "== memory while time.wav plays: $sound_runs runs each of 200 s and 1 s, in parallel on :${displays[*]}"
+    parallel sound_job $((2 * sound_runs))
+else
+    echo "bench: no sound server (pulseaudio, pactl, python3), the sound memory row is left out" >&2
+fi
 
 # ---- results -------------------------------------------------------------------------------------
 
@@ -272,6 +323,8 @@ cr_v=$(key 'timing_*' crossing_ms | median) cr_vw=$(key 'timing_*' crossing_ms |
 cr_b=$(key 'bare75_*' ticks_ms | median) cr_bw=$(key 'bare75_*' ticks_ms | worst 9600)
 snd=$(key 'timing_*' sound_ms | median)
 px=$(key 'timing_*' paint_px_mean | median) pxmax=$(key 'timing_*' paint_px_max | median) wpx=$(key 'timing_*' window_px | median)
+sm_long=$(col 'sndmem_200_*' 1 | median) sm_short=$(col 'sndmem_1_*' 1 | median)
+n_snd=$(col 'sndmem_200_*' 1 | wc -l) n_snd_reset=$(col 'sndmem_*' 2 | grep -c 1) n_snd_playing=$(col 'sndmem_200_*' 3 | grep -c 1)
 n_mem=$(col 'hwm_bare_*' 1 | wc -l) n_about=$(col 'about_*' 1 | wc -l) n_timing=$(key 'timing_*' beep_ms | wc -l)
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 f1() { awk -v v="$1" 'BEGIN { printf "%.1f", v }'; }
@@ -294,6 +347,7 @@ load_after=$(cut -d' ' -f1-3 /proc/loadavg)
     echo "| Peak memory (VmHWM) a second after the hand-over, MiB (median of $n_mem) | $(mib "$hw_v") | $(mib "$hw_b") | $(ratio "$hw_v" "$hw_b") | within 1.3x | $(yesno "$hw_v <= 1.3 * $hw_b") |"
     echo "| Start-up with the sound libraries loaded too, ms | $(f1 "$su_s") | $(f1 "$su_b") | $(ratio "$su_s" "$su_b") | within 1.3x | $(yesno "$su_s <= 1.3 * $su_b") |"
     echo "| Peak memory with the sound libraries loaded too, MiB | $(mib "$hw_s") | $(mib "$hw_b") | $(ratio "$hw_s" "$hw_b") | within 1.3x | $(yesno "$hw_s <= 1.3 * $hw_b") |"
+    ((n_snd)) && echo "| Peak memory growth from Start Timer to 10 s into a 200 s 48 kHz stereo time.wav, MiB (median of $n_snd) | $(mib "$sm_long") | $(mib "$sm_short") (1 s time.wav) | | at most 4 MiB more | $(yesno "$sm_long - $sm_short <= 4096") |"
     echo "| CPU while the About heart flies, % of one core over 10 s (median of $n_about) | $(f2 "$ab_v") | $(f2 "$ab_b") (idle) | | under 1 % | $(yesno "$ab_v < 1") |"
     echo "| CPU while a countdown runs, % of one core over 10 s (median of $n_timing) | $(f2 "$cd_v") | $(f2 "$cd_b") (1 s QTimer) | | | |"
     echo "| Start Timer to the beep of the 0:30 card, ms (ideal 31000; median, worst) | $(f1 "$bp_v"), $(f1 "$bp_vw") | $(f1 "$bp_b"), $(f1 "$bp_bw") (31 x 1000 ms QTimer) | | within 20 ms | $(yesno "($bp_vw - 31000) ^ 2 <= 400") |"
@@ -307,6 +361,10 @@ load_after=$(cut -d' ' -f1-3 /proc/loadavg)
         "with the sound libraries $(cat "$tmp/nlibs_velmora_snd_0"), the bare window $(cat "$tmp/nlibs_bare_0");" \
         "sound libraries Velmora maps at start-up: $(s=$(cat "$tmp/libs_start"); echo "${s:-none}")," \
         "after the hand-over: $(s=$(cat "$tmp/libs_after_0"); echo "${s:-none}")."
+    ((n_snd)) && echo "Memory while time.wav plays: the real program on a private PulseAudio null sink at 44.1 kHz" \
+        "stereo; the peak was reset at Start Timer in $n_snd_reset of $(col 'sndmem_*' 2 | wc -l) runs (else the" \
+        "growth is the peak's, from its value at the press); the 200 s file was still playing at the reading in" \
+        "$n_snd_playing of $n_snd runs."
 } >"$build/bench-results.md"
 
 echo

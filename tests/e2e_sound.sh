@@ -15,12 +15,12 @@ for tool in pulseaudio parec pactl python3; do
     fi
 done
 
+. "$(dirname "$0")/pulse_server.sh"
 WORK=$(mktemp -d)
-PA_PID=
 REC_PID=
 cleanup() {
     [ -n "$REC_PID" ] && kill "$REC_PID" 2>/dev/null
-    [ -n "$PA_PID" ] && kill "$PA_PID" 2>/dev/null
+    pulse_stop
     wait 2>/dev/null
     rm -rf "$WORK"
 }
@@ -32,27 +32,8 @@ fail() {
     exit 1
 }
 
-# Everything the server and its clients keep goes into the scratch folder; the server runs
-# as whoever we are (root in CI is fine for a private per-user server).
-export HOME=$WORK XDG_RUNTIME_DIR=$WORK XDG_CONFIG_HOME=$WORK/config
-export PULSE_RUNTIME_PATH=$WORK/runtime PULSE_STATE_PATH=$WORK/state
-export PULSE_SERVER=unix:$WORK/native
-unset PULSE_SINK PULSE_SOURCE
-mkdir -p "$PULSE_RUNTIME_PATH" "$PULSE_STATE_PATH"
-
 RATE=44100
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
-    --realtime=false --high-priority=false --disable-shm=true --log-target="file:$WORK/pulse.log" \
-    -L "module-null-sink sink_name=velmora_null rate=$RATE channels=1 format=s16le" \
-    -L "module-native-protocol-unix socket=$WORK/native auth-anonymous=1" &
-PA_PID=$!
-
-for _ in $(seq 100); do
-    pactl info >/dev/null 2>&1 && break
-    kill -0 "$PA_PID" 2>/dev/null || fail "the sound server did not start"
-    sleep 0.1
-done
-pactl info >/dev/null 2>&1 || fail "the sound server does not answer"
+pulse_start "$WORK" $RATE 1 || fail "the sound server did not start"
 
 "$BUILD/tools/make_time_wav" "$WORK/time.wav" || fail "make_time_wav failed"
 
