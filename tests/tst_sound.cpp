@@ -6,6 +6,7 @@
 
 #include "sound/converter.h"
 #include "sound/output.h"
+#include "sound/pulseoutput.h"
 #include "sound/wavereader.h"
 #include "sound/wavsound.h"
 
@@ -24,6 +25,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -265,6 +267,7 @@ private slots:
     void hungServerHoldsNothingUp();
     void noServerPlaysNothing();
     void dyingMidSoundIsSafe();
+    void wakeBeforeWaitIsKept();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -717,6 +720,28 @@ void TestSound::dyingMidSoundIsSafe()
     QTRY_COMPARE_WITH_TIMEOUT(p.player->counters().queueSize, qint64(48000), WaitMs);
     p.player.reset();
     QCoreApplication::processEvents(); // stale notifications find no player
+}
+
+void TestSound::wakeBeforeWaitIsKept()
+{
+    // A wake-up that comes before the player's thread waits (a request, or the player's end,
+    // posted just before it looks) must end that wait: lost, it would hang exit for ever.
+    sound::PulseOutput out;
+    std::atomic<bool> done{false};
+    std::thread waiter([&] {
+        out.wake();
+        out.wait();
+        done = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (!done && clock.elapsed() < 2000)
+        std::this_thread::yield();
+    const bool kept = done;
+    while (!done)
+        out.wake(); // frees a waiter that missed it, so the test ends either way
+    waiter.join();
+    QVERIFY2(kept, "wait() did not return after an earlier wake()");
 }
 
 QTEST_GUILESS_MAIN(TestSound)

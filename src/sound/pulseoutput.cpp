@@ -5,6 +5,12 @@
 #include <pulse/mainloop.h>
 #include <pulse/stream.h>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 namespace sound {
 
 namespace {
@@ -19,25 +25,56 @@ pa_sample_spec specOf(const AudioFormat &format)
 
 } // namespace
 
-PulseOutput::PulseOutput() : m_loop(pa_mainloop_new()) {}
+// pa_mainloop_wakeup() only interrupts a poll already under way: a wake-up that comes just
+// before the loop polls would be lost, and with it a request or the player's end. A counter
+// the loop watches keeps every wake-up until the loop has seen it.
+PulseOutput::PulseOutput()
+    : m_loop(pa_mainloop_new()), m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+{
+    if (m_loop && m_wakeFd >= 0) {
+        pa_mainloop_api *api = pa_mainloop_get_api(m_loop);
+        m_wakeEvent = api->io_new(api, m_wakeFd, PA_IO_EVENT_INPUT, &PulseOutput::woken, nullptr);
+    }
+}
 
 PulseOutput::~PulseOutput()
 {
     shutdown();
+    if (m_wakeEvent)
+        pa_mainloop_get_api(m_loop)->io_free(m_wakeEvent);
     if (m_loop)
         pa_mainloop_free(m_loop);
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
+}
+
+void PulseOutput::woken(pa_mainloop_api *, pa_io_event *, int fd, pa_io_event_flags_t, void *)
+{
+    std::uint64_t count;
+    (void)!::read(fd, &count, sizeof count);
 }
 
 void PulseOutput::wait()
 {
-    if (m_loop)
+    if (m_wakeEvent) {
         pa_mainloop_iterate(m_loop, 1, nullptr);
+    } else if (m_loop) {
+        // No wake-up counter: a wake-up may be missed, so look again every 20 ms.
+        if (pa_mainloop_prepare(m_loop, 20 * 1000) >= 0 && pa_mainloop_poll(m_loop) >= 0)
+            pa_mainloop_dispatch(m_loop);
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 void PulseOutput::wake()
 {
-    if (m_loop)
+    if (m_wakeFd >= 0) {
+        const std::uint64_t one = 1;
+        (void)!::write(m_wakeFd, &one, sizeof one);
+    } else if (m_loop) {
         pa_mainloop_wakeup(m_loop);
+    }
 }
 
 // An operation given up on: its callback will not run.

@@ -6,6 +6,7 @@
 #include "sound/output.h"
 
 #include <pulse/channelmap.h>
+#include <pulse/mainloop-api.h>
 
 #include <string>
 
@@ -40,10 +41,14 @@ private:
     static void serverInfo(pa_context *context, const pa_server_info *info, void *self);
     static void sinkInfo(pa_context *context, const pa_sink_info *info, int eol, void *self);
     static void drained(pa_stream *stream, int success, void *self);
+    static void woken(pa_mainloop_api *api, pa_io_event *event, int fd, pa_io_event_flags_t flags,
+                      void *);
     static void forget(pa_operation *&operation);
     static void release(pa_operation *&operation);
 
     pa_mainloop *m_loop = nullptr;
+    int m_wakeFd = -1;
+    pa_io_event *m_wakeEvent = nullptr;
     pa_context *m_context = nullptr;
     pa_stream *m_stream = nullptr;
     pa_operation *m_lookup = nullptr;
