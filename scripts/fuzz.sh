@@ -15,7 +15,8 @@ FUZZ_JOBS=${FUZZ_JOBS:-1}
 # build needs.
 bash scripts/setup-deps.sh clang-14 libclang-rt-14-dev
 
-cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14
+cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DVELMORA_WERROR="${VELMORA_WERROR:-OFF}"
 cmake --build build-fuzz -j"$(nproc)"
 
 cd build-fuzz

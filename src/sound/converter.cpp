@@ -16,11 +16,11 @@ constexpr double MaxRatio = 256.0;
 
 // One libsamplerate pass at a ratio it accepts, with its own bounded output buffer.
 struct Converter::Stage {
-    Stage(int channels, double ratio)
-        : channels(channels), ratio(ratio), out(size_t(MaxOutputFrames) * size_t(channels))
+    Stage(int channelCount, double stageRatio)
+        : channels(channelCount), ratio(stageRatio), out(size_t(MaxOutputFrames) * size_t(channelCount))
     {
         int error = 0;
-        state = src_new(SRC_SINC_FASTEST, channels, &error);
+        state = src_new(SRC_SINC_FASTEST, channelCount, &error);
     }
     ~Stage()
     {

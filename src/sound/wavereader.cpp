@@ -30,7 +30,7 @@ struct WaveReader::Source {
 namespace {
 
 struct FdSource final : WaveReader::Source {
-    explicit FdSource(int fd) : fd(fd) {}
+    explicit FdSource(int descriptor) : fd(descriptor) {}
     ~FdSource() override { ::close(fd); }
 
     std::int64_t readAt(std::int64_t offset, void *out, std::int64_t count) override
@@ -52,9 +52,10 @@ struct FdSource final : WaveReader::Source {
 };
 
 struct BytesSource final : WaveReader::Source {
-    BytesSource(const void *data, std::size_t size) : data(static_cast<const char *>(data))
+    BytesSource(const void *bytes, std::size_t length)
+        : data(static_cast<const char *>(bytes))
     {
-        this->size = std::int64_t(size);
+        size = std::int64_t(length);
     }
 
     std::int64_t readAt(std::int64_t offset, void *out, std::int64_t count) override
