@@ -143,7 +143,7 @@ int main(int argc, char *argv[])
     forms::QtScreen screen;
     forms::Services services{&timers, &msgbox, &beep, &sound, &random, &screen};
     velmora::Program p(services);
-    p.registry.onLastUnloaded = [] { QCoreApplication::exit(0); };
+    p.registry().onLastUnloaded = [] { QCoreApplication::exit(0); };
 
     PaintWatch paints;
     app.installEventFilter(&paints);
@@ -163,19 +163,19 @@ int main(int argc, char *argv[])
             }
             say("paint_px_mean", double(sum) / double(paintAreas.size()));
             say("paint_px_max", double(max));
-            say("window_px", double(p.frmAbout.window()->width()) * p.frmAbout.window()->height());
+            say("window_px", double(p.frmAbout().window()->width()) * p.frmAbout().window()->height());
         }
         timers.afterTick = nullptr;
-        p.frmAbout.Command1_Click();
-        p.Mainfrm.mnuExit_Click();
+        p.frmAbout().Command1_Click();
+        p.Mainfrm().mnuExit_Click();
         say("done");
     };
 
     // The heart: a wrap is the step that puts it back at the left edge.
     auto watchHeart = [&] {
-        if (!p.frmAbout.isLoaded() || !p.frmAbout.Main)
+        if (!p.frmAbout().isLoaded() || !p.frmAbout().Main)
             return;
-        const float left = p.frmAbout.Main->Left();
+        const float left = p.frmAbout().Main->Left();
         if (left == lastLeft)
             return;
         // What the previous step repainted (painting follows the step, so it is read one later).
@@ -195,10 +195,10 @@ int main(int argc, char *argv[])
     };
 
     auto openAbout = [&] {
-        p.Mainfrm.mnuAbout->trigger();
+        p.Mainfrm().mnuAbout->trigger();
         aboutOpened = nowMs();
-        paints.window = p.frmAbout.window();
-        lastLeft = p.frmAbout.Main->Left();
+        paints.window = p.frmAbout().window();
+        lastLeft = p.frmAbout().Main->Left();
         timers.afterTick = watchHeart;
         say("about_opened");
     };
@@ -211,19 +211,19 @@ int main(int argc, char *argv[])
     sound.onPlay = [&](double t) { say("sound_ms", t - started); };
 
     auto startCountdown = [&] {
-        p.Mainfrm.Command1->click(); // Shuffle Cards
-        p.Mainfrm.Image1->Click();   // the card pile
-        if (!p.Mainfrm.Command3->isVisible()) {
+        p.Mainfrm().Command1->click(); // Shuffle Cards
+        p.Mainfrm().Image1->Click();   // the card pile
+        if (!p.Mainfrm().Command3->isVisible()) {
             say("error: the first card is not a timer card");
             QCoreApplication::exit(1);
             return;
         }
         started = nowMs();
-        p.Mainfrm.Command3->click(); // Start Timer
+        p.Mainfrm().Command3->click(); // Start Timer
         say("countdown_started");
     };
 
-    p.Mainfrm.Show();
+    p.Mainfrm().Show();
     QTimer::singleShot(500, &app, startCountdown);
     return app.exec();
 }

@@ -16,7 +16,7 @@ enum class Wings { Raised, Lowered };
 // Opens Help > About on a game window that is already on screen.
 void openAbout(Harness &h)
 {
-    h.p().Mainfrm.mnuAbout->trigger();
+    h.p().Mainfrm().mnuAbout->trigger();
 }
 
 Wings wingsOf(velmora::frmAbout &about)
@@ -75,16 +75,16 @@ void AboutTest::opensCentredInPlaceOfGameWindow()
     auto &p = h.p();
     h.screen.width = 19201; // an odd difference keeps its half twip
     openAbout(h);
-    QVERIFY(p.frmAbout.isLoaded());
-    QVERIFY(p.frmAbout.window()->isVisible());
-    QVERIFY(p.Mainfrm.isLoaded());
-    QVERIFY(!p.Mainfrm.window()->isVisible());
-    QCOMPARE(p.Mainfrm.loadCount(), 1);
-    QCOMPARE(p.frmAbout.Left(), float((19201 - 6690) / 2.0));
-    QCOMPARE(p.frmAbout.Left(), 6255.5f);
-    QCOMPARE(p.frmAbout.Top(), float((h.screen.height - 6075) / 2.0));
-    QCOMPARE(p.frmAbout.window()->size(), QSize(446, 405));
-    const Qt::WindowFlags flags = p.frmAbout.window()->windowFlags();
+    QVERIFY(p.frmAbout().isLoaded());
+    QVERIFY(p.frmAbout().window()->isVisible());
+    QVERIFY(p.Mainfrm().isLoaded());
+    QVERIFY(!p.Mainfrm().window()->isVisible());
+    QCOMPARE(p.Mainfrm().loadCount(), 1);
+    QCOMPARE(p.frmAbout().Left(), float((19201 - 6690) / 2.0));
+    QCOMPARE(p.frmAbout().Left(), 6255.5f);
+    QCOMPARE(p.frmAbout().Top(), float((h.screen.height - 6075) / 2.0));
+    QCOMPARE(p.frmAbout().window()->size(), QSize(446, 405));
+    const Qt::WindowFlags flags = p.frmAbout().window()->windowFlags();
     QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
     QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
 }
@@ -95,7 +95,7 @@ void AboutTest::layout()
     h.startAndHandOver();
     auto &p = h.p();
     openAbout(h);
-    auto &a = p.frmAbout;
+    auto &a = p.frmAbout();
     QCOMPARE(a.window()->windowTitle(), QStringLiteral("Form1"));
     QCOMPARE(a.lblTitle->Caption(), QStringLiteral("\"Velmora\"         Version 2.0"));
     QCOMPARE(a.lblTitle->parentWidget(), static_cast<QWidget *>(a.Frame1.data()));
@@ -152,7 +152,7 @@ void AboutTest::heartFlight()
     Harness h;
     h.startAndHandOver();
     openAbout(h);
-    auto &a = h.p().frmAbout;
+    auto &a = h.p().frmAbout();
     h.advance(qint64(ticks) * kTick);
     QCOMPARE(a.Main->Left(), left);
     QCOMPARE(wingsOf(a), wings);
@@ -168,7 +168,7 @@ void AboutTest::wrapsEvery128TicksAndNeverShowsAt6570()
     Harness h;
     h.startAndHandOver();
     openAbout(h);
-    auto &a = h.p().frmAbout;
+    auto &a = h.p().frmAbout();
     QList<int> wraps;
     float before = a.Main->Left();
     for (int tick = 1; tick <= 520; ++tick) {
@@ -201,7 +201,7 @@ void AboutTest::reopeningStartsAfresh()
     h.startAndHandOver();
     auto &p = h.p();
     openAbout(h);
-    auto &a = p.frmAbout;
+    auto &a = p.frmAbout();
     h.advance(qint64(ticksBeforeClose) * kTick);
     a.setLeft(1234.5f);
     a.setTop(99.f);
@@ -242,23 +242,23 @@ void AboutTest::closeUnloadsThenShowsGameWindow()
     auto &p = h.p();
     openAbout(h);
     h.advance(10 * kTick);
-    ShowWatcher watch(p.Mainfrm.window(), p.frmAbout);
-    QPointer<QWidget> aboutWindow = p.frmAbout.window();
+    ShowWatcher watch(p.Mainfrm().window(), p.frmAbout());
+    QPointer<QWidget> aboutWindow = p.frmAbout().window();
     if (fromOutside)
         aboutWindow->close();
     else
-        p.frmAbout.Command1->click();
+        p.frmAbout().Command1->click();
     QCOMPARE(watch.aboutLoadedAtShow, QList<bool>{false});
-    QVERIFY(!p.frmAbout.isLoaded());
-    QVERIFY(p.Mainfrm.window()->isVisible());
-    QCOMPARE(p.Mainfrm.loadCount(), 1);
-    QVERIFY(!h.p().registry.ended());
+    QVERIFY(!p.frmAbout().isLoaded());
+    QVERIFY(p.Mainfrm().window()->isVisible());
+    QCOMPARE(p.Mainfrm().loadCount(), 1);
+    QVERIFY(!h.p().registry().ended());
     testing::flushDeferredDeletes();
     QVERIFY(aboutWindow.isNull());
     QCOMPARE(h.clock.armedCount(), 0);
     h.advance(10000);
-    QVERIFY(!p.frmAbout.isLoaded());
-    QCOMPARE(p.frmAbout.loadCount(), 1);
+    QVERIFY(!p.frmAbout().isLoaded());
+    QCOMPARE(p.frmAbout().loadCount(), 1);
 }
 
 void AboutTest::instructionsWindowIsLeftAlone()
@@ -266,18 +266,18 @@ void AboutTest::instructionsWindowIsLeftAlone()
     Harness h;
     h.startAndHandOver();
     auto &p = h.p();
-    p.Mainfrm.mnuInstruct->trigger();
-    QVERIFY(p.frmInstr.window()->isVisible());
+    p.Mainfrm().mnuInstruct->trigger();
+    QVERIFY(p.frmInstr().window()->isVisible());
     openAbout(h);
-    QVERIFY(!p.Mainfrm.window()->isVisible());
-    QVERIFY(p.frmInstr.isLoaded());
-    QVERIFY(p.frmInstr.window()->isVisible());
+    QVERIFY(!p.Mainfrm().window()->isVisible());
+    QVERIFY(p.frmInstr().isLoaded());
+    QVERIFY(p.frmInstr().window()->isVisible());
     h.advance(5000);
-    p.frmAbout.Command1->click();
-    QVERIFY(p.frmInstr.isLoaded());
-    QVERIFY(p.frmInstr.window()->isVisible());
-    QCOMPARE(p.frmInstr.loadCount(), 1);
-    QVERIFY(p.Mainfrm.window()->isVisible());
+    p.frmAbout().Command1->click();
+    QVERIFY(p.frmInstr().isLoaded());
+    QVERIFY(p.frmInstr().window()->isVisible());
+    QCOMPARE(p.frmInstr().loadCount(), 1);
+    QVERIFY(p.Mainfrm().window()->isVisible());
 }
 
 void AboutTest::countdownRunsOnWhileGameWindowHidden()
@@ -286,33 +286,33 @@ void AboutTest::countdownRunsOnWhileGameWindowHidden()
     h.startAndHandOver();
     auto &p = h.p();
     h.random.script = {0.65}; // deal position 1: card 7, the 30-second timer card
-    p.Mainfrm.Command1->click();
-    QCOMPARE(p.Mainfrm.d[1], qint16(7));
-    p.Mainfrm.Image1_Click();
-    QVERIFY(p.Mainfrm.Frame1->Visible());
-    p.Mainfrm.Command3->click();
-    QVERIFY(p.Mainfrm.Timer1->Enabled());
+    p.Mainfrm().Command1->click();
+    QCOMPARE(p.Mainfrm().d[1], qint16(7));
+    p.Mainfrm().Image1_Click();
+    QVERIFY(p.Mainfrm().Frame1->Visible());
+    p.Mainfrm().Command3->click();
+    QVERIFY(p.Mainfrm().Timer1->Enabled());
 
     openAbout(h);
-    QVERIFY(!p.Mainfrm.window()->isVisible());
+    QVERIFY(!p.Mainfrm().window()->isVisible());
     h.advance(31100);
     QCOMPARE(h.beep.times.size(), 1);
     QCOMPARE(h.sound.names, QStringList{QStringLiteral("time.wav")});
-    QCOMPARE(p.Mainfrm.Frame1->BackColor(), forms::colors::Red);
-    QVERIFY(!p.Mainfrm.window()->isVisible());
-    QVERIFY(p.frmAbout.isLoaded());
+    QCOMPARE(p.Mainfrm().Frame1->BackColor(), forms::colors::Red);
+    QVERIFY(!p.Mainfrm().window()->isVisible());
+    QVERIFY(p.frmAbout().isLoaded());
 
-    p.frmAbout.Command1->click();
+    p.frmAbout().Command1->click();
     // The same card and timer panel as before Help > About.
-    QVERIFY(p.Mainfrm.window()->isVisible());
-    QCOMPARE(p.Mainfrm.Label1->Caption(), p.Mainfrm.str[7]);
-    QVERIFY(p.Mainfrm.Image2->Visible());
-    QVERIFY(p.Mainfrm.Frame1->Visible());
-    QCOMPARE(p.Mainfrm.Label2->Caption(), QStringLiteral("0"));
-    QCOMPARE(p.Mainfrm.Label3->Caption(), QStringLiteral("00"));
-    QCOMPARE(p.Mainfrm.num, qint16(2));
+    QVERIFY(p.Mainfrm().window()->isVisible());
+    QCOMPARE(p.Mainfrm().Label1->Caption(), p.Mainfrm().str[7]);
+    QVERIFY(p.Mainfrm().Image2->Visible());
+    QVERIFY(p.Mainfrm().Frame1->Visible());
+    QCOMPARE(p.Mainfrm().Label2->Caption(), QStringLiteral("0"));
+    QCOMPARE(p.Mainfrm().Label3->Caption(), QStringLiteral("00"));
+    QCOMPARE(p.Mainfrm().num, qint16(2));
     h.advance(1000);
-    QCOMPARE(p.Mainfrm.Frame1->BackColor(), forms::colors::LightGrey);
+    QCOMPARE(p.Mainfrm().Frame1->BackColor(), forms::colors::LightGrey);
 }
 
 void AboutTest::exitSequenceUnloadsAboutWithoutShowingGame()
@@ -321,13 +321,13 @@ void AboutTest::exitSequenceUnloadsAboutWithoutShowingGame()
     h.startAndHandOver();
     auto &p = h.p();
     openAbout(h);
-    ShowWatcher watch(p.Mainfrm.window(), p.frmAbout);
-    p.Mainfrm.mnuExit->trigger();
+    ShowWatcher watch(p.Mainfrm().window(), p.frmAbout());
+    p.Mainfrm().mnuExit->trigger();
     QVERIFY(watch.aboutLoadedAtShow.isEmpty());
-    QVERIFY(!p.frmAbout.isLoaded());
-    QVERIFY(!p.Mainfrm.isLoaded());
-    QVERIFY(p.registry.ended());
-    QCOMPARE(p.frmAbout.loadCount(), 1);
+    QVERIFY(!p.frmAbout().isLoaded());
+    QVERIFY(!p.Mainfrm().isLoaded());
+    QVERIFY(p.registry().ended());
+    QCOMPARE(p.frmAbout().loadCount(), 1);
 }
 
 QTEST_MAIN(AboutTest)

@@ -59,15 +59,15 @@ void gameWithTimerCard(Harness &h, const Opener &open)
 
 void openInstructions(velmora::Program &p)
 {
-    p.Mainfrm.mnuInstruct->trigger();
+    p.Mainfrm().mnuInstruct->trigger();
 }
 void openAbout(velmora::Program &p)
 {
-    p.Mainfrm.mnuAbout->trigger();
+    p.Mainfrm().mnuAbout->trigger();
 }
 void openSuggestions(velmora::Program &p)
 {
-    p.Mainfrm.mnuSuggest->trigger();
+    p.Mainfrm().mnuSuggest->trigger();
 }
 
 struct WindowButton {
@@ -79,14 +79,14 @@ struct WindowButton {
 const QList<WindowButton> &everyButton()
 {
     static const QList<WindowButton> buttons = {
-        {"game, Shuffle Cards", nullptr, [](velmora::Program &p) { return p.Mainfrm.Command1.data(); }},
-        {"game, Exit", nullptr, [](velmora::Program &p) { return p.Mainfrm.Command2.data(); }},
-        {"game, Start Timer", nullptr, [](velmora::Program &p) { return p.Mainfrm.Command3.data(); }},
-        {"instructions, Close", openInstructions, [](velmora::Program &p) { return p.frmInstr.Command1.data(); }},
-        {"About, Close", openAbout, [](velmora::Program &p) { return p.frmAbout.Command1.data(); }},
+        {"game, Shuffle Cards", nullptr, [](velmora::Program &p) { return p.Mainfrm().Command1.data(); }},
+        {"game, Exit", nullptr, [](velmora::Program &p) { return p.Mainfrm().Command2.data(); }},
+        {"game, Start Timer", nullptr, [](velmora::Program &p) { return p.Mainfrm().Command3.data(); }},
+        {"instructions, Close", openInstructions, [](velmora::Program &p) { return p.frmInstr().Command1.data(); }},
+        {"About, Close", openAbout, [](velmora::Program &p) { return p.frmAbout().Command1.data(); }},
         {"Suggestion Cards, Shuffle Cards", openSuggestions,
-         [](velmora::Program &p) { return p.frmSug.Command2.data(); }},
-        {"Suggestion Cards, Back", openSuggestions, [](velmora::Program &p) { return p.frmSug.Command1.data(); }},
+         [](velmora::Program &p) { return p.frmSug().Command2.data(); }},
+        {"Suggestion Cards, Back", openSuggestions, [](velmora::Program &p) { return p.frmSug().Command1.data(); }},
     };
     return buttons;
 }
@@ -94,14 +94,14 @@ const QList<WindowButton> &everyButton()
 forms::Form *formNamed(velmora::Program &p, const QString &name)
 {
     if (name == "game")
-        return &p.Mainfrm;
+        return &p.Mainfrm();
     if (name == "instructions")
-        return &p.frmInstr;
+        return &p.frmInstr();
     if (name == "About")
-        return &p.frmAbout;
+        return &p.frmAbout();
     if (name == "intro")
-        return &p.frmIntro;
-    return &p.frmSug;
+        return &p.frmIntro();
+    return &p.frmSug();
 }
 
 bool giveFocus(QWidget *w)
@@ -219,16 +219,16 @@ void ControlsTest::doubleClickOnAPileTurnsOneCard()
     velmora::Program &p = h.p();
     if (pile == "game") {
         testing::startGame(h, {3, 8, 1, 2, 4, 5, 6, 7, 9, 10});
-        doubleClick(p.Mainfrm.Image1);
-        QCOMPARE(p.Mainfrm.num, qint16(2));
-        QCOMPARE(p.Mainfrm.Label1->Caption(), p.Mainfrm.str[3]);
+        doubleClick(p.Mainfrm().Image1);
+        QCOMPARE(p.Mainfrm().num, qint16(2));
+        QCOMPARE(p.Mainfrm().Label1->Caption(), p.Mainfrm().str[3]);
     } else {
         h.startAndHandOver();
         openSuggestions(p);
-        doubleClick(p.frmSug.Image1);
-        QCOMPARE(p.frmSug.SugNum, qint16(2));
-        QVERIFY(p.frmSug.Label1->Visible());
-        QVERIFY(!p.frmSug.Label2->Visible());
+        doubleClick(p.frmSug().Image1);
+        QCOMPARE(p.frmSug().SugNum, qint16(2));
+        QVERIFY(p.frmSug().Label1->Visible());
+        QVERIFY(!p.frmSug().Label2->Visible());
     }
 }
 
@@ -282,7 +282,7 @@ void ControlsTest::keysInTheTextBoxPressNothing()
     QFETCH(int, key);
     Harness h;
     gameWithTimerCard(h, openInstructions);
-    velmora::frmInstr &w = h.p().frmInstr;
+    velmora::frmInstr &w = h.p().frmInstr();
     QVERIFY(giveFocus(w.Text1));
     int clicks = 0;
     QObject::connect(w.Command1, &QPushButton::clicked, [&] { ++clicks; });
@@ -379,7 +379,7 @@ void ControlsTest::textColourStaysWithTheWindow()
     }
 
     if (window == "instructions") {
-        QScrollBar *bar = p.frmInstr.Text1->verticalScrollBar();
+        QScrollBar *bar = p.frmInstr().Text1->verticalScrollBar();
         const QPalette toolkit = QApplication::palette(bar);
         for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
             for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text, QPalette::Window,

@@ -101,7 +101,7 @@ void CountdownTest::course()
     QFETCH(bool, running);
     Harness h;
     revealCard(h, card);
-    auto &m = h.p().Mainfrm;
+    auto &m = h.p().Mainfrm();
     if (tick >= 0) {
         m.Command3->click();
         h.advance(tick * 1000);
@@ -128,7 +128,7 @@ void CountdownTest::endTimings()
     QFETCH(int, beepAt);
     Harness h;
     revealCard(h, card);
-    auto &m = h.p().Mainfrm;
+    auto &m = h.p().Mainfrm();
     const qint64 t0 = h.clock.now();
     m.Command3->click();
 
@@ -177,7 +177,7 @@ void CountdownTest::displayFormat()
     const QRegularExpression seconds(QStringLiteral("^[0-5][0-9]$"));
     Harness h;
     revealCard(h, card);
-    auto &m = h.p().Mainfrm;
+    auto &m = h.p().Mainfrm();
     m.Command3->click();
     for (int tick = 0; tick <= startSeconds + 3; ++tick) {
         if (tick > 0)
@@ -223,7 +223,7 @@ void CountdownTest::interruptions()
     QFETCH(bool, flash);
     Harness h;
     revealCard(h, 7);
-    auto &m = h.p().Mainfrm;
+    auto &m = h.p().Mainfrm();
     const qint64 t0 = h.clock.now();
     m.Command3->click();
     h.clock.advanceTo(t0 + at);
@@ -293,7 +293,7 @@ void CountdownTest::startAgain()
     QFETCH(QList<qint64>, beeps);
     Harness h;
     revealCard(h, card);
-    auto &m = h.p().Mainfrm;
+    auto &m = h.p().Mainfrm();
     const qint64 t0 = h.clock.now();
     m.Command3->click();
     h.clock.advanceTo(t0 + at);

@@ -132,9 +132,9 @@ void FrameExtentsTest::firstPositionIsCentredOnTheFrame()
     useRealScreen(h);
     h.start();
     auto &p = h.p();
-    forms::Form *f = window == "Mainfrm" ? static_cast<forms::Form *>(&p.Mainfrm)
-        : window == "frmInstr"           ? static_cast<forms::Form *>(&p.frmInstr)
-                                         : static_cast<forms::Form *>(&p.frmSug);
+    forms::Form *f = window == "Mainfrm" ? static_cast<forms::Form *>(&p.Mainfrm())
+        : window == "frmInstr"           ? static_cast<forms::Form *>(&p.frmInstr())
+                                         : static_cast<forms::Form *>(&p.frmSug());
 
     // What the load handler centred on, read before anything is shown.
     float clientWidth = 0, left = 0, top = 0, width = 0, height = 0;
@@ -150,8 +150,8 @@ void FrameExtentsTest::firstPositionIsCentredOnTheFrame()
         h.advance(6000);
     } else {
         h.advance(6000);
-        QTRY_VERIFY(p.Mainfrm.window()->isVisible());
-        (window == "frmInstr" ? p.Mainfrm.mnuInstruct : p.Mainfrm.mnuSuggest)->trigger();
+        QTRY_VERIFY(p.Mainfrm().window()->isVisible());
+        (window == "frmInstr" ? p.Mainfrm().mnuInstruct : p.Mainfrm().mnuSuggest)->trigger();
         atLoad();
     }
     QVERIFY2(width > clientWidth, "the frame was known at load");
@@ -193,7 +193,7 @@ void FrameExtentsTest::silentWindowManagerCostsOneBoundedWait()
     Harness h;
     useRealScreen(h);
     h.startAndHandOver();
-    auto &m = h.p().Mainfrm;
+    auto &m = h.p().Mainfrm();
     QVERIFY(m.window()->isVisible());
     QCOMPARE(m.Width(), 9285.0f);
     QCOMPARE(m.Top(), float((h.screen.height - m.Height()) / 2));
@@ -213,7 +213,7 @@ void FrameExtentsTest::unaskedFrameIsCorrectedAfterTheFirstShow()
     Harness h;
     useRealScreen(h);
     h.start();
-    auto &m = h.p().Mainfrm;
+    auto &m = h.p().Mainfrm();
     const float clientOnly = m.Width();
     h.advance(6000);
     QWidget *w = m.window();

@@ -44,7 +44,7 @@ void GameRenderTest::cardPileAtItsPlace()
 {
     Harness h;
     h.startAndHandOver();
-    const QImage img = grabClient(h.p().Mainfrm);
+    const QImage img = grabClient(h.p().Mainfrm());
     const QImage pile = velmora::pictures::cardPile().toImage();
     QCOMPARE(pile.size(), QSize(210, 320));
     QVERIFY(at(pile, 105, 160) != rgb(0, 0, 0));
@@ -61,7 +61,7 @@ void GameRenderTest::cardTextOnGreyCard()
     Harness h;
     testing::startGame(h, {7, 1, 2, 3, 4, 5, 6, 8, 9, 10});
     testing::clickPile(h);
-    const QImage img = grabClient(h.p().Mainfrm);
+    const QImage img = grabClient(h.p().Mainfrm());
     QCOMPARE(at(img, 530, 268), rgb(192, 192, 192));
     QCOMPARE(at(img, 355, 270), rgb(192, 192, 192));
     int reddish = 0;
@@ -80,7 +80,7 @@ void GameRenderTest::endOfDeckHeadingClearOfLabel()
     Harness h;
     testing::startGame(h, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
     testing::clickPile(h, 11);
-    auto &m = h.p().Mainfrm;
+    auto &m = h.p().Mainfrm();
     QVERIFY(m.lblEndGame->Visible());
     QCOMPARE(m.Label1->Caption(), m.str[11]);
     const QRect heading = m.Label1->geometry();
@@ -105,7 +105,7 @@ void GameRenderTest::timerPanelFlashesRed()
     Harness h;
     testing::startGame(h, {7, 1, 2, 3, 4, 5, 6, 8, 9, 10});
     testing::clickPile(h);
-    auto &m = h.p().Mainfrm;
+    auto &m = h.p().Mainfrm();
     const QPoint frame(227 + 80, 343 + 25);
     const QPoint seconds(227 + 44, 343 + 33);
     QImage img = grabClient(m);

@@ -55,7 +55,7 @@ void GameWindowTest::layout()
     QFETCH(bool, visible);
     Harness h;
     h.start();
-    auto &m = h.p().Mainfrm;
+    auto &m = h.p().Mainfrm();
     const QMap<QString, std::pair<QRectF, bool>> actual = {
         {"Command2", {twipsOf(m.Command2.data()), m.Command2->Visible()}},
         {"Command1", {twipsOf(m.Command1.data()), m.Command1->Visible()}},
@@ -76,7 +76,7 @@ void GameWindowTest::menuBar()
 {
     Harness h;
     h.start();
-    auto &m = h.p().Mainfrm;
+    auto &m = h.p().Mainfrm();
     QCOMPARE(m.window()->windowTitle(), QStringLiteral("Velmora Version 2.0"));
     const QList<QAction *> top = m.menuBar()->actions();
     QCOMPARE(top.size(), 3);
@@ -103,7 +103,7 @@ void GameWindowTest::tabOrderAndButtons()
 {
     Harness h;
     h.start();
-    auto &m = h.p().Mainfrm;
+    auto &m = h.p().Mainfrm();
     QCOMPARE(m.Command1->Caption(), QStringLiteral("&Shuffle Cards"));
     QCOMPARE(m.Command2->Caption(), QStringLiteral("E&xit"));
     QCOMPARE(m.Command3->Caption(), QStringLiteral("&Start Timer"));
@@ -133,7 +133,7 @@ void GameWindowTest::pilePictureDrawnWhereLayoutPutsIt()
 {
     Harness h;
     h.startAndHandOver();
-    auto &m = h.p().Mainfrm;
+    auto &m = h.p().Mainfrm();
     const QImage shot = m.client()->grab().toImage();
     const QImage pile = m.Image1->Picture().toImage();
     QCOMPARE(m.Image1->geometry(), QRect(60, 20, 210, 320));
@@ -160,7 +160,7 @@ void GameWindowTest::centring()
     h.screen.width = screenWidth;
     h.screen.height = screenHeight;
     h.start();
-    for (forms::Form *f : {static_cast<forms::Form *>(&h.p().Mainfrm), static_cast<forms::Form *>(&h.p().frmIntro)}) {
+    for (forms::Form *f : {static_cast<forms::Form *>(&h.p().Mainfrm()), static_cast<forms::Form *>(&h.p().frmIntro())}) {
         const double left = (screenWidth - f->Width()) / 2;
         const double top = (screenHeight - f->Height()) / 2;
         QCOMPARE(f->Left(), float(left));
@@ -168,7 +168,7 @@ void GameWindowTest::centring()
         if (screenWidth < 600 * 15)
             QVERIFY(f->Left() < 0 && f->Top() < 0);
     }
-    QCOMPARE(h.p().frmIntro.Left() - std::floor(h.p().frmIntro.Left()),
+    QCOMPARE(h.p().frmIntro().Left() - std::floor(h.p().frmIntro().Left()),
              std::fmod(screenWidth - 7515, 2.0) != 0 ? 0.5f : 0.0f);
 }
 
@@ -191,40 +191,40 @@ void GameWindowTest::exitPaths()
     h.startAndHandOver();
     auto &p = h.p();
     if (before.startsWith("intro")) {
-        p.Mainfrm.mnuinfo->trigger();
+        p.Mainfrm().mnuinfo->trigger();
         if (before == "intro dismissed")
-            p.frmIntro.Image1_Click();
+            p.frmIntro().Image1_Click();
     } else if (before == "instructions open") {
-        p.Mainfrm.mnuInstruct->trigger();
+        p.Mainfrm().mnuInstruct->trigger();
     }
-    const int introLoads = p.frmIntro.loadCount();
-    const int instrLoads = p.frmInstr.loadCount();
+    const int introLoads = p.frmIntro().loadCount();
+    const int instrLoads = p.frmInstr().loadCount();
 
     if (path == "Exit button")
-        p.Mainfrm.Command2->click();
+        p.Mainfrm().Command2->click();
     else if (path == "File > Exit")
-        p.Mainfrm.mnuExit->trigger();
+        p.Mainfrm().mnuExit->trigger();
     else
-        p.Mainfrm.window()->close();
+        p.Mainfrm().window()->close();
     testing::flushDeferredDeletes();
 
-    QVERIFY(p.registry.ended());
-    QCOMPARE(p.registry.loadedCount(), 0);
-    for (forms::Form *f : {static_cast<forms::Form *>(&p.Mainfrm), static_cast<forms::Form *>(&p.frmIntro),
-                           static_cast<forms::Form *>(&p.frmAbout), static_cast<forms::Form *>(&p.frmInstr),
-                           static_cast<forms::Form *>(&p.frmSug)})
+    QVERIFY(p.registry().ended());
+    QCOMPARE(p.registry().loadedCount(), 0);
+    for (forms::Form *f : {static_cast<forms::Form *>(&p.Mainfrm()), static_cast<forms::Form *>(&p.frmIntro()),
+                           static_cast<forms::Form *>(&p.frmAbout()), static_cast<forms::Form *>(&p.frmInstr()),
+                           static_cast<forms::Form *>(&p.frmSug())})
         QVERIFY(!f->isLoaded());
     // Nothing was created on the way out.
-    QCOMPARE(p.frmIntro.loadCount(), introLoads);
-    QCOMPARE(p.frmInstr.loadCount(), instrLoads);
-    QCOMPARE(p.frmAbout.loadCount(), 0);
-    QCOMPARE(p.frmSug.loadCount(), 0);
-    QCOMPARE(p.Mainfrm.loadCount(), 1);
+    QCOMPARE(p.frmIntro().loadCount(), introLoads);
+    QCOMPARE(p.frmInstr().loadCount(), instrLoads);
+    QCOMPARE(p.frmAbout().loadCount(), 0);
+    QCOMPARE(p.frmSug().loadCount(), 0);
+    QCOMPARE(p.Mainfrm().loadCount(), 1);
     // The terminate handler ran after the window went, and loaded nothing either.
-    QCOMPARE(p.Mainfrm.terminateCount(), 1);
+    QCOMPARE(p.Mainfrm().terminateCount(), 1);
     h.advance(10000);
     QCOMPARE(h.clock.armedCount(), 0);
-    QCOMPARE(p.registry.loadedCount(), 0);
+    QCOMPARE(p.registry().loadedCount(), 0);
 }
 
 void GameWindowTest::exitWithHiddenGameWindowAndSuggestionCardsOpen()
@@ -232,30 +232,30 @@ void GameWindowTest::exitWithHiddenGameWindowAndSuggestionCardsOpen()
     Harness h;
     h.startAndHandOver();
     auto &p = h.p();
-    p.Mainfrm.mnuSuggest->trigger();
-    QVERIFY(p.frmSug.isLoaded());
-    QVERIFY(!p.Mainfrm.Visible());
+    p.Mainfrm().mnuSuggest->trigger();
+    QVERIFY(p.frmSug().isLoaded());
+    QVERIFY(!p.Mainfrm().Visible());
     // A close request from outside the program's own controls.
-    p.Mainfrm.window()->close();
+    p.Mainfrm().window()->close();
     testing::flushDeferredDeletes();
-    QVERIFY(p.registry.ended());
-    QVERIFY(!p.Mainfrm.isLoaded());
-    QVERIFY(!p.frmSug.isLoaded());
-    QCOMPARE(p.Mainfrm.loadCount(), 1);
+    QVERIFY(p.registry().ended());
+    QVERIFY(!p.Mainfrm().isLoaded());
+    QVERIFY(!p.frmSug().isLoaded());
+    QCOMPARE(p.Mainfrm().loadCount(), 1);
 }
 
 void GameWindowTest::accessKeyS()
 {
     Harness h;
     h.startAndHandOver();
-    auto &m = h.p().Mainfrm;
+    auto &m = h.p().Mainfrm();
     m.window()->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m.window()));
     // Only Shuffle Cards carries S on screen: Alt+S presses it.
     QTest::keyClick(m.Command2, Qt::Key_S, Qt::AltModifier);
     QCOMPARE(h.random.reseeds, 1);
     QVERIFY(m.d[1] != 0);
-    QVERIFY(!h.p().frmSug.isLoaded());
+    QVERIFY(!h.p().frmSug().isLoaded());
 
     // With Start Timer on screen too, Alt+S moves the focus between the two and presses neither.
     h.random.script = {0.65}; // deal position 1: card 7, a timer card
@@ -269,24 +269,24 @@ void GameWindowTest::accessKeyS()
     QVERIFY(m.Command1->hasFocus());
     QCOMPARE(h.random.reseeds, 2);
     QVERIFY(!m.Timer1->Enabled());
-    QVERIFY(!h.p().frmSug.isLoaded());
+    QVERIFY(!h.p().frmSug().isLoaded());
 }
 
 void GameWindowTest::menuBarKeyboardModeRunsCommand()
 {
     Harness h;
     h.startAndHandOver();
-    auto &m = h.p().Mainfrm;
+    auto &m = h.p().Mainfrm();
     m.window()->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m.window()));
     // Alt pressed and released leaves the focus on the menu bar; S then runs the command that
     // sits on the bar, and a letter of no command there changes nothing.
     m.menuBar()->setFocus();
     QTest::keyClick(m.menuBar(), Qt::Key_Q);
-    QVERIFY(!h.p().frmSug.isLoaded());
+    QVERIFY(!h.p().frmSug().isLoaded());
     QTest::keyClick(m.menuBar(), Qt::Key_S);
-    QVERIFY(h.p().frmSug.isLoaded());
-    QVERIFY(h.p().frmSug.window()->isVisible());
+    QVERIFY(h.p().frmSug().isLoaded());
+    QVERIFY(h.p().frmSug().window()->isVisible());
     QVERIFY(!m.window()->isVisible());
     QCOMPARE(h.random.reseeds, 0);
 }

@@ -123,7 +123,7 @@ void HiDpiTest::cardBackOnDevicePixels()
 {
     Harness h;
     h.startAndHandOver();
-    auto &m = h.p().Mainfrm;
+    auto &m = h.p().Mainfrm();
     QCOMPARE(m.client()->size(), QSize(619, 391));
     QCOMPARE(m.Image1->geometry(), QRect(60, 20, 210, 320));
     const QPixmap grabbed = m.client()->grab();
@@ -157,11 +157,11 @@ void HiDpiTest::stretchedPictureFillsBoxInDevicePixels()
     auto &p = h.p();
     forms::Image *box;
     if (about) {
-        p.Mainfrm.mnuAbout->trigger();
-        box = p.frmAbout.Main;
+        p.Mainfrm().mnuAbout->trigger();
+        box = p.frmAbout().Main;
     } else {
-        p.Mainfrm.mnuInstruct->trigger();
-        box = p.frmInstr.Image1;
+        p.Mainfrm().mnuInstruct->trigger();
+        box = p.frmInstr().Image1;
     }
     QVERIFY(box->Stretch());
     const QImage img = pixels(box->grab());

@@ -130,7 +130,7 @@ QByteArray joinWith(int from, int to, const char *blank = " ")
 velmora::Program &openInstructions(Harness &h)
 {
     h.startAndHandOver();
-    h.p().Mainfrm.mnuInstruct->trigger();
+    h.p().Mainfrm().mnuInstruct->trigger();
     return h.p();
 }
 
@@ -335,24 +335,24 @@ void InstrTest::opensCentredBesideGameWindow()
     Harness h;
     h.startAndHandOver();
     auto &p = h.p();
-    QVERIFY(!p.frmInstr.isLoaded());
-    p.Mainfrm.mnuInstruct->trigger();
-    QVERIFY(p.frmInstr.isLoaded());
-    QVERIFY(p.frmInstr.window()->isVisible());
-    QVERIFY(p.Mainfrm.window()->isVisible());
-    QCOMPARE(p.frmInstr.loadCount(), 1);
-    QCOMPARE(p.frmInstr.window()->windowTitle(), QStringLiteral("Instructions"));
-    QCOMPARE(p.frmInstr.client()->size(), QSize(619, 410));
-    QVERIFY(!(p.frmInstr.window()->windowFlags() & Qt::FramelessWindowHint));
-    QCOMPARE(p.frmInstr.Top(), float((h.screen.height - p.frmInstr.Height()) / 2));
-    QCOMPARE(p.frmInstr.Left(), float((h.screen.width - p.frmInstr.Width()) / 2));
-    QVERIFY(p.frmInstr.Text1->isReadOnly());
-    QCOMPARE(p.frmInstr.Text1->palette().color(QPalette::Text), QColor(0, 0, 255));
-    QCOMPARE(p.frmInstr.Text1->palette().color(QPalette::Base), QColor(0, 0, 0));
-    QVERIFY(p.frmInstr.Text1->font().bold());
-    QCOMPARE(p.frmInstr.Text1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    QVERIFY(!p.frmInstr.Command1->isDefault());
-    QVERIFY(!p.frmInstr.Command1->autoDefault());
+    QVERIFY(!p.frmInstr().isLoaded());
+    p.Mainfrm().mnuInstruct->trigger();
+    QVERIFY(p.frmInstr().isLoaded());
+    QVERIFY(p.frmInstr().window()->isVisible());
+    QVERIFY(p.Mainfrm().window()->isVisible());
+    QCOMPARE(p.frmInstr().loadCount(), 1);
+    QCOMPARE(p.frmInstr().window()->windowTitle(), QStringLiteral("Instructions"));
+    QCOMPARE(p.frmInstr().client()->size(), QSize(619, 410));
+    QVERIFY(!(p.frmInstr().window()->windowFlags() & Qt::FramelessWindowHint));
+    QCOMPARE(p.frmInstr().Top(), float((h.screen.height - p.frmInstr().Height()) / 2));
+    QCOMPARE(p.frmInstr().Left(), float((h.screen.width - p.frmInstr().Width()) / 2));
+    QVERIFY(p.frmInstr().Text1->isReadOnly());
+    QCOMPARE(p.frmInstr().Text1->palette().color(QPalette::Text), QColor(0, 0, 255));
+    QCOMPARE(p.frmInstr().Text1->palette().color(QPalette::Base), QColor(0, 0, 0));
+    QVERIFY(p.frmInstr().Text1->font().bold());
+    QCOMPARE(p.frmInstr().Text1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QVERIFY(!p.frmInstr().Command1->isDefault());
+    QVERIFY(!p.frmInstr().Command1->autoDefault());
 }
 
 // One line of the box for each stored line, the apostrophe decoded from Windows-1252.
@@ -361,7 +361,7 @@ void InstrTest::showsDecodedTextLineForLine()
     Harness h;
     auto &p = openInstructions(h);
     const StoredText stored;
-    const QTextDocument *doc = p.frmInstr.Text1->document();
+    const QTextDocument *doc = p.frmInstr().Text1->document();
     // The final CR LF leaves an empty last line, as in the stored text.
     QCOMPARE(doc->blockCount(), stored.lines.size() + 1);
     QVERIFY(doc->lastBlock().text().isEmpty());
@@ -370,7 +370,7 @@ void InstrTest::showsDecodedTextLineForLine()
         want.replace(QChar(0x92), QChar(0x2019));
         QCOMPARE(doc->findBlockByNumber(i).text(), want);
     }
-    const QString shown = p.frmInstr.Text1->toPlainText();
+    const QString shown = p.frmInstr().Text1->toPlainText();
     QCOMPARE(shown.count(QChar(0x2019)), 1);
     QVERIFY(!shown.contains(QChar('\r')));
     QVERIFY(!shown.contains(QChar(0x92)));
@@ -381,7 +381,7 @@ void InstrTest::everyLineFitsTheBox()
 {
     Harness h;
     auto &p = openInstructions(h);
-    QPlainTextEdit *t = p.frmInstr.Text1;
+    QPlainTextEdit *t = p.frmInstr().Text1;
     if (QFontInfo(t->font()).family() != QStringLiteral("Liberation Sans"))
         QSKIP("Liberation Sans is not installed; widths would not match the screen");
     const QFontMetricsF metrics(t->font());
@@ -425,12 +425,12 @@ void InstrTest::keysChangeNothing()
     QFETCH(Keys, keys);
     Harness h;
     auto &p = openInstructions(h);
-    const QString before = p.frmInstr.Text1->toPlainText();
+    const QString before = p.frmInstr().Text1->toPlainText();
     QCOMPARE(before, velmora::frmInstr::instructionsText());
-    keys(p.frmInstr.Text1);
-    QCOMPARE(p.frmInstr.Text1->toPlainText(), before);
-    QVERIFY(p.frmInstr.isLoaded());
-    QVERIFY(p.frmInstr.window()->isVisible());
+    keys(p.frmInstr().Text1);
+    QCOMPARE(p.frmInstr().Text1->toPlainText(), before);
+    QVERIFY(p.frmInstr().isLoaded());
+    QVERIFY(p.frmInstr().window()->isVisible());
 }
 
 // Our windows are plain widgets, not dialogs: nothing takes Esc as a close.
@@ -438,14 +438,14 @@ void InstrTest::escapeLeavesItOpen()
 {
     Harness h;
     auto &p = openInstructions(h);
-    QVERIFY(QTest::qWaitForWindowActive(p.frmInstr.window()));
-    QTest::keyClick(p.frmInstr.Text1, Qt::Key_Escape);
-    QTest::keyClick(p.frmInstr.window(), Qt::Key_Escape);
-    QTest::keyClick(p.frmInstr.Command1, Qt::Key_Escape);
+    QVERIFY(QTest::qWaitForWindowActive(p.frmInstr().window()));
+    QTest::keyClick(p.frmInstr().Text1, Qt::Key_Escape);
+    QTest::keyClick(p.frmInstr().window(), Qt::Key_Escape);
+    QTest::keyClick(p.frmInstr().Command1, Qt::Key_Escape);
     testing::flushDeferredDeletes();
-    QVERIFY(p.frmInstr.isLoaded());
-    QVERIFY(p.frmInstr.window()->isVisible());
-    QCOMPARE(p.frmInstr.loadCount(), 1);
+    QVERIFY(p.frmInstr().isLoaded());
+    QVERIFY(p.frmInstr().window()->isVisible());
+    QCOMPARE(p.frmInstr().loadCount(), 1);
 }
 
 void InstrTest::closesAndReopensAnew_data()
@@ -462,56 +462,56 @@ void InstrTest::closesAndReopensAnew()
     Harness h;
     auto &p = openInstructions(h);
     // Moved by the user; the next opening must centre it again.
-    p.frmInstr.setLeft(300);
-    p.frmInstr.setTop(450);
-    QPointer<QWidget> first = p.frmInstr.window();
+    p.frmInstr().setLeft(300);
+    p.frmInstr().setTop(450);
+    QPointer<QWidget> first = p.frmInstr().window();
     switch (way) {
     case 0:
-        QTest::mouseClick(p.frmInstr.Command1, Qt::LeftButton);
+        QTest::mouseClick(p.frmInstr().Command1, Qt::LeftButton);
         break;
     case 1:
         // Access keys act in the active window only.
         QVERIFY(QTest::qWaitForWindowActive(first));
         QTest::keyClick(first, Qt::Key_C, Qt::AltModifier);
         // The button shows itself pressed for a moment before it acts, as for a real key.
-        QTRY_VERIFY(!p.frmInstr.isLoaded());
+        QTRY_VERIFY(!p.frmInstr().isLoaded());
         break;
     case 2:
         first->close();
         break;
     }
-    QVERIFY(!p.frmInstr.isLoaded());
-    QVERIFY(p.Mainfrm.window()->isVisible());
+    QVERIFY(!p.frmInstr().isLoaded());
+    QVERIFY(p.Mainfrm().window()->isVisible());
     testing::flushDeferredDeletes();
     QVERIFY(first.isNull());
-    QCOMPARE(p.frmInstr.terminateCount(), 1);
+    QCOMPARE(p.frmInstr().terminateCount(), 1);
 
-    p.Mainfrm.mnuInstruct->trigger();
-    QCOMPARE(p.frmInstr.loadCount(), 2);
-    QVERIFY(p.frmInstr.window()->isVisible());
-    QCOMPARE(p.frmInstr.Top(), float((h.screen.height - p.frmInstr.Height()) / 2));
-    QCOMPARE(p.frmInstr.Left(), float((h.screen.width - p.frmInstr.Width()) / 2));
-    QCOMPARE(p.frmInstr.Text1->toPlainText(), velmora::frmInstr::instructionsText());
-    QVERIFY(p.Mainfrm.window()->isVisible());
+    p.Mainfrm().mnuInstruct->trigger();
+    QCOMPARE(p.frmInstr().loadCount(), 2);
+    QVERIFY(p.frmInstr().window()->isVisible());
+    QCOMPARE(p.frmInstr().Top(), float((h.screen.height - p.frmInstr().Height()) / 2));
+    QCOMPARE(p.frmInstr().Left(), float((h.screen.width - p.frmInstr().Width()) / 2));
+    QCOMPARE(p.frmInstr().Text1->toPlainText(), velmora::frmInstr::instructionsText());
+    QVERIFY(p.Mainfrm().window()->isVisible());
 }
 
 void InstrTest::secondOpenKeepsWindowAndPosition()
 {
     Harness h;
     auto &p = openInstructions(h);
-    QWidget *first = p.frmInstr.window();
-    p.frmInstr.setLeft(1234.5f);
-    p.frmInstr.setTop(987);
-    p.Mainfrm.mnuInstruct->trigger();
-    QCOMPARE(p.frmInstr.window(), first);
-    QCOMPARE(p.frmInstr.loadCount(), 1);
-    QCOMPARE(p.frmInstr.Left(), 1234.5f);
-    QCOMPARE(p.frmInstr.Top(), 987.0f);
+    QWidget *first = p.frmInstr().window();
+    p.frmInstr().setLeft(1234.5f);
+    p.frmInstr().setTop(987);
+    p.Mainfrm().mnuInstruct->trigger();
+    QCOMPARE(p.frmInstr().window(), first);
+    QCOMPARE(p.frmInstr().loadCount(), 1);
+    QCOMPARE(p.frmInstr().Left(), 1234.5f);
+    QCOMPARE(p.frmInstr().Top(), 987.0f);
     int windows = 0;
     for (QWidget *w : QApplication::topLevelWidgets())
         windows += w->windowTitle() == QStringLiteral("Instructions") ? 1 : 0;
     QCOMPARE(windows, 1);
-    QVERIFY(p.Mainfrm.window()->isVisible());
+    QVERIFY(p.Mainfrm().window()->isVisible());
 }
 
 // The text is longer than the box; its scroll bar reaches the Suggestion Cards block.
@@ -519,7 +519,7 @@ void InstrTest::scrollsToLastBlock()
 {
     Harness h;
     auto &p = openInstructions(h);
-    QPlainTextEdit *t = p.frmInstr.Text1;
+    QPlainTextEdit *t = p.frmInstr().Text1;
     QCoreApplication::processEvents();
     QScrollBar *bar = t->verticalScrollBar();
     QVERIFY(bar->isVisible());
@@ -545,12 +545,12 @@ void InstrTest::exitClosesItOnlyIfOpen()
     h.startAndHandOver();
     auto &p = h.p();
     if (open)
-        p.Mainfrm.mnuInstruct->trigger();
-    p.Mainfrm.mnuExit->trigger();
+        p.Mainfrm().mnuInstruct->trigger();
+    p.Mainfrm().mnuExit->trigger();
     testing::flushDeferredDeletes();
-    QVERIFY(!p.frmInstr.isLoaded());
-    QCOMPARE(p.frmInstr.loadCount(), open ? 1 : 0);
-    QVERIFY(p.registry.ended());
+    QVERIFY(!p.frmInstr().isLoaded());
+    QCOMPARE(p.frmInstr().loadCount(), open ? 1 : 0);
+    QVERIFY(p.registry().ended());
 }
 
 void InstrTest::countdownRunsOnWhileOpen()
@@ -559,16 +559,16 @@ void InstrTest::countdownRunsOnWhileOpen()
     h.startAndHandOver();
     auto &p = h.p();
     h.random.script = {0.65}; // card 7 dealt first: the 30-second timer card
-    QTest::mouseClick(p.Mainfrm.Command1, Qt::LeftButton);
-    QTest::mouseClick(p.Mainfrm.Image1, Qt::LeftButton);
-    QVERIFY(p.Mainfrm.Command3->Visible());
-    QTest::mouseClick(p.Mainfrm.Command3, Qt::LeftButton);
-    p.Mainfrm.mnuInstruct->trigger();
+    QTest::mouseClick(p.Mainfrm().Command1, Qt::LeftButton);
+    QTest::mouseClick(p.Mainfrm().Image1, Qt::LeftButton);
+    QVERIFY(p.Mainfrm().Command3->Visible());
+    QTest::mouseClick(p.Mainfrm().Command3, Qt::LeftButton);
+    p.Mainfrm().mnuInstruct->trigger();
     h.advance(40000);
     QCOMPARE(h.beep.times.size(), 1);
     QCOMPARE(h.sound.names, QStringList{QStringLiteral("time.wav")});
-    QVERIFY(p.frmInstr.window()->isVisible());
-    QVERIFY(p.Mainfrm.window()->isVisible());
+    QVERIFY(p.frmInstr().window()->isVisible());
+    QVERIFY(p.Mainfrm().window()->isVisible());
 }
 
 QTEST_MAIN(InstrTest)

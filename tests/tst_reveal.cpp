@@ -93,7 +93,7 @@ void RevealTest::promptBeforeFirstShuffle()
 {
     Harness h;
     h.startAndHandOver();
-    auto &m = h.p().Mainfrm;
+    auto &m = h.p().Mainfrm();
     const QString prompt = QStringLiteral("Click on the \"Shuffle Cards\" button to shuffle the cards.            ")
                            + QChar(13) + QStringLiteral("Then click on the card pile to reveal the cards.");
     QVERIFY(prompt.section(QChar(13), 0, 0).endsWith(QStringLiteral("cards.") + QString(12, QLatin1Char(' '))));
@@ -141,7 +141,7 @@ void RevealTest::revealStep()
     QFETCH(int, numAfter);
     Harness h;
     testing::startGame(h, order);
-    auto &m = h.p().Mainfrm;
+    auto &m = h.p().Mainfrm();
     testing::clickPile(h, clicksBefore);
     QCOMPARE(m.num, numBefore);
 
@@ -173,7 +173,7 @@ void RevealTest::wholeDeck()
     QFETCH(QList<int>, order);
     Harness h;
     testing::startGame(h, order);
-    auto &m = h.p().Mainfrm;
+    auto &m = h.p().Mainfrm();
     QSet<QString> texts;
     int timerCards = 0;
     for (int k = 1; k <= 10; ++k) {
@@ -211,7 +211,7 @@ void RevealTest::endOfDeckStopsCountdownSilently()
 {
     Harness h;
     testing::startGame(h, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
-    auto &m = h.p().Mainfrm;
+    auto &m = h.p().Mainfrm();
     testing::clickPile(h, 10);
     m.Command3->click();
     h.advance(100000);

@@ -59,7 +59,7 @@ void ShuffleTest::drawBounds()
 
     Harness h;
     h.startAndHandOver();
-    auto &m = h.p().Mainfrm;
+    auto &m = h.p().Mainfrm();
 
     h.random.script.push_back(r);
     testing::scriptDraws(h, others);
@@ -98,8 +98,8 @@ void ShuffleTest::redraws()
     Harness h;
     h.startAndHandOver();
     testing::scriptDraws(h, drawn);
-    h.p().Mainfrm.Command1->click();
-    QCOMPARE(testing::dealOrder(h.p().Mainfrm), dealt);
+    h.p().Mainfrm().Command1->click();
+    QCOMPARE(testing::dealOrder(h.p().Mainfrm()), dealt);
     QCOMPARE(h.random.draws, drawn.size());
     QVERIFY(h.random.script.empty());
 }
@@ -149,7 +149,7 @@ void ShuffleTest::stateAfterShuffle()
     QFETCH(bool, startTimer);
     Harness h;
     h.startAndHandOver();
-    auto &m = h.p().Mainfrm;
+    auto &m = h.p().Mainfrm();
     if (shuffledBefore)
         testing::shuffle(h, firstOrder);
     testing::clickPile(h, clicks);
@@ -199,7 +199,7 @@ void ShuffleTest::realGeneratorDealsFairly()
     Harness h;
     h.services.random = &random;
     h.startAndHandOver();
-    auto &m = h.p().Mainfrm;
+    auto &m = h.p().Mainfrm();
 
     const int shuffles = 5000;
     int firstCard[11] = {};

@@ -25,20 +25,20 @@ void StartupTest::startUpShowsIntroAndLoadsGameHidden()
     Harness h;
     h.start();
     auto &p = h.p();
-    QVERIFY(p.frmIntro.isLoaded());
-    QVERIFY(p.frmIntro.window()->isVisible());
-    QVERIFY(p.Mainfrm.isLoaded());
-    QVERIFY(!p.Mainfrm.window()->isVisible());
-    QCOMPARE(p.Mainfrm.loadCount(), 1);
-    QCOMPARE(p.frmIntro.loadCount(), 1);
-    QVERIFY(p.frmIntro.Timer2->Enabled());
+    QVERIFY(p.frmIntro().isLoaded());
+    QVERIFY(p.frmIntro().window()->isVisible());
+    QVERIFY(p.Mainfrm().isLoaded());
+    QVERIFY(!p.Mainfrm().window()->isVisible());
+    QCOMPARE(p.Mainfrm().loadCount(), 1);
+    QCOMPARE(p.frmIntro().loadCount(), 1);
+    QVERIFY(p.frmIntro().Timer2->Enabled());
     // Centred: (screen - outer size) / 2.
-    QCOMPARE(p.Mainfrm.Left(), float((h.screen.width - p.Mainfrm.Width()) / 2));
-    QCOMPARE(p.Mainfrm.Top(), float((h.screen.height - p.Mainfrm.Height()) / 2));
-    QCOMPARE(p.frmIntro.Left(), float((h.screen.width - 7515) / 2));
-    QCOMPARE(p.frmIntro.Top(), float((h.screen.height - 6000) / 2));
-    for (auto *f : {static_cast<forms::Form *>(&p.frmAbout), static_cast<forms::Form *>(&p.frmInstr),
-                    static_cast<forms::Form *>(&p.frmSug)})
+    QCOMPARE(p.Mainfrm().Left(), float((h.screen.width - p.Mainfrm().Width()) / 2));
+    QCOMPARE(p.Mainfrm().Top(), float((h.screen.height - p.Mainfrm().Height()) / 2));
+    QCOMPARE(p.frmIntro().Left(), float((h.screen.width - 7515) / 2));
+    QCOMPARE(p.frmIntro().Top(), float((h.screen.height - 6000) / 2));
+    for (auto *f : {static_cast<forms::Form *>(&p.frmAbout()), static_cast<forms::Form *>(&p.frmInstr()),
+                    static_cast<forms::Form *>(&p.frmSug())})
         QVERIFY(!f->isLoaded());
 }
 
@@ -48,15 +48,15 @@ void StartupTest::handOverAtSixSeconds()
     h.start();
     auto &p = h.p();
     h.advance(5999);
-    QVERIFY(p.frmIntro.isLoaded());
-    QVERIFY(!p.Mainfrm.window()->isVisible());
+    QVERIFY(p.frmIntro().isLoaded());
+    QVERIFY(!p.Mainfrm().window()->isVisible());
     h.advance(1);
-    QVERIFY(!p.frmIntro.isLoaded());
-    QVERIFY(p.Mainfrm.window()->isVisible());
-    QCOMPARE(p.Mainfrm.loadCount(), 1);
+    QVERIFY(!p.frmIntro().isLoaded());
+    QVERIFY(p.Mainfrm().window()->isVisible());
+    QCOMPARE(p.Mainfrm().loadCount(), 1);
     h.advance(60000);
-    QCOMPARE(p.frmIntro.loadCount(), 1);
-    QVERIFY(!p.frmIntro.isLoaded());
+    QCOMPARE(p.frmIntro().loadCount(), 1);
+    QVERIFY(!p.frmIntro().isLoaded());
     QCOMPARE(h.clock.armedCount(), 0);
 }
 
@@ -66,11 +66,11 @@ void StartupTest::clickOnIntroDuringOpeningChangesNothing()
     h.start();
     auto &p = h.p();
     h.advance(2000);
-    QTest::mouseClick(p.frmIntro.Image1, Qt::LeftButton);
-    QVERIFY(p.frmIntro.window()->isVisible());
+    QTest::mouseClick(p.frmIntro().Image1, Qt::LeftButton);
+    QVERIFY(p.frmIntro().window()->isVisible());
     h.advance(4000);
-    QVERIFY(!p.frmIntro.isLoaded());
-    QVERIFY(p.Mainfrm.window()->isVisible());
+    QVERIFY(!p.frmIntro().isLoaded());
+    QVERIFY(p.Mainfrm().window()->isVisible());
 }
 
 void StartupTest::infoRecallsIntroWithoutHandOver_data()
@@ -86,24 +86,24 @@ void StartupTest::infoRecallsIntroWithoutHandOver()
     Harness h;
     h.startAndHandOver();
     auto &p = h.p();
-    p.Mainfrm.mnuinfo->trigger();
-    QVERIFY(p.frmIntro.window()->isVisible());
-    QCOMPARE(p.frmIntro.loadCount(), 2);
-    QVERIFY(!p.frmIntro.Timer2->Enabled());
+    p.Mainfrm().mnuinfo->trigger();
+    QVERIFY(p.frmIntro().window()->isVisible());
+    QCOMPARE(p.frmIntro().loadCount(), 2);
+    QVERIFY(!p.frmIntro().Timer2->Enabled());
     // Moved by the user; a later Info must not centre it again.
-    p.frmIntro.setLeft(1234.5f);
+    p.frmIntro().setLeft(1234.5f);
     h.advance(20000);
-    QVERIFY(p.frmIntro.window()->isVisible());
-    QVERIFY(p.Mainfrm.window()->isVisible());
+    QVERIFY(p.frmIntro().window()->isVisible());
+    QVERIFY(p.Mainfrm().window()->isVisible());
     for (int i = 0; i < clicksBeforeSecondInfo; ++i)
-        QTest::mouseClick(p.frmIntro.Image1, Qt::LeftButton);
-    QCOMPARE(p.frmIntro.window()->isVisible(), clicksBeforeSecondInfo == 0);
-    QVERIFY(p.frmIntro.isLoaded());
-    p.Mainfrm.mnuinfo->trigger();
-    QVERIFY(p.frmIntro.window()->isVisible());
-    QCOMPARE(p.frmIntro.loadCount(), 2);
-    QCOMPARE(p.frmIntro.Left(), 1234.5f);
-    QVERIFY(!p.frmIntro.Timer2->Enabled());
+        QTest::mouseClick(p.frmIntro().Image1, Qt::LeftButton);
+    QCOMPARE(p.frmIntro().window()->isVisible(), clicksBeforeSecondInfo == 0);
+    QVERIFY(p.frmIntro().isLoaded());
+    p.Mainfrm().mnuinfo->trigger();
+    QVERIFY(p.frmIntro().window()->isVisible());
+    QCOMPARE(p.frmIntro().loadCount(), 2);
+    QCOMPARE(p.frmIntro().Left(), 1234.5f);
+    QVERIFY(!p.frmIntro().Timer2->Enabled());
 }
 
 void StartupTest::introClickWhileGameHiddenDoesNothing()
@@ -111,13 +111,13 @@ void StartupTest::introClickWhileGameHiddenDoesNothing()
     Harness h;
     h.startAndHandOver();
     auto &p = h.p();
-    p.Mainfrm.mnuinfo->trigger();
-    p.Mainfrm.Hide();
-    QTest::mouseClick(p.frmIntro.Image1, Qt::LeftButton);
-    QVERIFY(p.frmIntro.window()->isVisible());
-    p.Mainfrm.Show();
-    QTest::mouseClick(p.frmIntro.Image1, Qt::LeftButton);
-    QVERIFY(!p.frmIntro.window()->isVisible());
+    p.Mainfrm().mnuinfo->trigger();
+    p.Mainfrm().Hide();
+    QTest::mouseClick(p.frmIntro().Image1, Qt::LeftButton);
+    QVERIFY(p.frmIntro().window()->isVisible());
+    p.Mainfrm().Show();
+    QTest::mouseClick(p.frmIntro().Image1, Qt::LeftButton);
+    QVERIFY(!p.frmIntro().window()->isVisible());
 }
 
 void StartupTest::closeRequestOnIntro_data()
@@ -137,17 +137,17 @@ void StartupTest::closeRequestOnIntro()
     auto &p = h.p();
     h.advance(handedOver ? 6000 : 2000);
     if (handedOver)
-        p.Mainfrm.mnuinfo->trigger();
-    p.frmIntro.window()->close();
+        p.Mainfrm().mnuinfo->trigger();
+    p.frmIntro().window()->close();
     testing::flushDeferredDeletes();
-    QVERIFY(!p.frmIntro.isLoaded());
-    QVERIFY(p.Mainfrm.window()->isVisible());
-    QVERIFY(!p.registry.ended());
+    QVERIFY(!p.frmIntro().isLoaded());
+    QVERIFY(p.Mainfrm().window()->isVisible());
+    QVERIFY(!p.registry().ended());
     h.advance(10000);
-    QVERIFY(!p.frmIntro.isLoaded());
-    QCOMPARE(p.frmIntro.loadCount(), handedOver ? 2 : 1);
-    QCOMPARE(p.Mainfrm.loadCount(), 1);
-    QVERIFY(p.Mainfrm.window()->isVisible());
+    QVERIFY(!p.frmIntro().isLoaded());
+    QCOMPARE(p.frmIntro().loadCount(), handedOver ? 2 : 1);
+    QCOMPARE(p.Mainfrm().loadCount(), 1);
+    QVERIFY(p.Mainfrm().window()->isVisible());
 }
 
 QTEST_MAIN(StartupTest)

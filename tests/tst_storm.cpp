@@ -114,7 +114,7 @@ private:
 std::array<forms::Form *, 5> Storm::forms() const
 {
     auto &p = h->p();
-    return {&p.Mainfrm, &p.frmIntro, &p.frmAbout, &p.frmInstr, &p.frmSug};
+    return {&p.Mainfrm(), &p.frmIntro(), &p.frmAbout(), &p.frmInstr(), &p.frmSug()};
 }
 
 const char *Storm::formName(int i)
@@ -163,7 +163,7 @@ void Storm::newRun()
     m_justRevealed = false;
     m_loads.fill(0);
     m_windows.fill(nullptr);
-    h->p().registry.onLastUnloaded = [this] { ++m_lastUnloadedCalls; };
+    h->p().registry().onLastUnloaded = [this] { ++m_lastUnloadedCalls; };
     // A message box is answered at once; sometimes time goes by first, as timers run on
     // behind a modal box.
     h->msgbox.onShow = [this](const testing::MsgBoxCall &) {
@@ -183,8 +183,8 @@ void Storm::newRun()
 void Storm::checkStart()
 {
     auto &p = h->p();
-    STORM_CHECK(p.frmIntro.isLoaded() && p.frmIntro.window()->isVisible(), QStringLiteral("start-up shows the intro"));
-    STORM_CHECK(p.Mainfrm.isLoaded() && !p.Mainfrm.window()->isVisible(),
+    STORM_CHECK(p.frmIntro().isLoaded() && p.frmIntro().window()->isVisible(), QStringLiteral("start-up shows the intro"));
+    STORM_CHECK(p.Mainfrm().isLoaded() && !p.Mainfrm().window()->isVisible(),
                 QStringLiteral("start-up loads the game window hidden"));
     check();
 }
@@ -234,7 +234,7 @@ QList<Action> Storm::actions()
 double Storm::weightOf(const Action &a) const
 {
     auto &p = h->p();
-    auto &m = p.Mainfrm;
+    auto &m = p.Mainfrm();
     const QObject *t = a.target;
     switch (a.kind) {
     case Action::Jump:
@@ -252,7 +252,7 @@ double Storm::weightOf(const Action &a) const
     // Rare enough that a deck is often played to its end.
     if (t == m.Command1)
         return 0.4;
-    if (t == m.Command3 || t == p.frmSug.Image1)
+    if (t == m.Command3 || t == p.frmSug().Image1)
         return 1.5;
     if (t == m.mnuinfo || t == m.mnuInstruct)
         return 0.4;
@@ -264,12 +264,12 @@ double Storm::weightOf(const Action &a) const
 void Storm::perform(const Action &a)
 {
     auto &p = h->p();
-    auto &m = p.Mainfrm;
+    auto &m = p.Mainfrm();
     const qint64 now = h->clock.now();
     const QObject *t = a.target;
     m_exitPath = t == m.Command2 || t == m.mnuExit || (a.kind == Action::Close && a.form == &m);
     m_justRevealed = false;
-    const bool aboutWasLoaded = p.frmAbout.isLoaded();
+    const bool aboutWasLoaded = p.frmAbout().isLoaded();
 
     // The storm's account before the event.
     if (t == m.Command1) {
@@ -299,11 +299,11 @@ void Storm::perform(const Action &a)
         }
         m_expectBeep = firstTick + (ticks - 1) * 1000;
         ++stats.startTimer;
-    } else if (a.form == &p.frmSug && a.kind == Action::Menu) {
+    } else if (a.form == &p.frmSug() && a.kind == Action::Menu) {
         ++m_expectMsg;
     }
     std::optional<int> sugDrawn;
-    if (t == p.frmSug.Command2) {
+    if (t == p.frmSug().Command2) {
         h->random.script.clear();
         const double r = std::uniform_real_distribution<double>(0.0, 1.0)(m_rng);
         h->random.script.push_back(r);
@@ -354,7 +354,7 @@ void Storm::perform(const Action &a)
         } else {
             ++stats.endOfDeck;
         }
-    } else if (t == p.frmSug.Image1) {
+    } else if (t == p.frmSug().Image1) {
         ++m_sugClicks;
         if (m_sugClicks == 4)
             ++stats.sugCycles;
@@ -384,7 +384,7 @@ void Storm::perform(const Action &a)
 void Storm::step(int n)
 {
     m_step = n;
-    if (!h || h->p().registry.ended()) {
+    if (!h || h->p().registry().ended()) {
         newRun();
         if (!failure.isEmpty())
             return;
@@ -448,12 +448,12 @@ void Storm::check()
         if (!qobject_cast<QMenu *>(w))
             ++topLevel;
     STORM_CHECK(topLevel == loaded, QStringLiteral("%1 top-level windows for %2 loaded forms").arg(topLevel).arg(loaded));
-    STORM_CHECK(p.registry.loadedCount() == loaded,
-                QStringLiteral("registry counts %1 loaded, forms say %2").arg(p.registry.loadedCount()).arg(loaded));
-    STORM_CHECK(p.registry.ended() == (loaded == 0), QStringLiteral("the loop must end exactly when no window is loaded"));
+    STORM_CHECK(p.registry().loadedCount() == loaded,
+                QStringLiteral("registry counts %1 loaded, forms say %2").arg(p.registry().loadedCount()).arg(loaded));
+    STORM_CHECK(p.registry().ended() == (loaded == 0), QStringLiteral("the loop must end exactly when no window is loaded"));
     STORM_CHECK(m_lastUnloadedCalls == (loaded == 0 ? 1 : 0),
                 QStringLiteral("end of the loop signalled %1 times").arg(m_lastUnloadedCalls));
-    if (m_exitPath || !p.Mainfrm.isLoaded())
+    if (m_exitPath || !p.Mainfrm().isLoaded())
         STORM_CHECK(loads == 0, QStringLiteral("a window was loaded on the way out"));
     STORM_CHECK(loaded == 0 || visible > 0,
                 QStringLiteral("windows loaded (%1) but none visible").arg(inMemory.join(QLatin1Char(' '))));
@@ -494,7 +494,7 @@ void Storm::check()
         m_lastSound = s;
         ++stats.sounds;
     }
-    if (!p.Mainfrm.isLoaded()) {
+    if (!p.Mainfrm().isLoaded()) {
         // The countdown and the flash end with the window.
         m_expectBeep.reset();
         m_expectSounds.clear();
@@ -508,16 +508,16 @@ void Storm::check()
     } else {
         // The game window is hidden exactly while About or Suggestion Cards is open, or before
         // the hand-over.
-        auto &m = p.Mainfrm;
-        const bool introOpening = p.frmIntro.isLoaded() && p.frmIntro.Timer2->Enabled();
-        STORM_CHECK(!(p.frmAbout.isLoaded() && p.frmSug.isLoaded()), QStringLiteral("About and Suggestion Cards both open"));
+        auto &m = p.Mainfrm();
+        const bool introOpening = p.frmIntro().isLoaded() && p.frmIntro().Timer2->Enabled();
+        STORM_CHECK(!(p.frmAbout().isLoaded() && p.frmSug().isLoaded()), QStringLiteral("About and Suggestion Cards both open"));
         if (m.isLoaded())
-            STORM_CHECK(m.window()->isVisible() != (p.frmAbout.isLoaded() || p.frmSug.isLoaded() || introOpening),
+            STORM_CHECK(m.window()->isVisible() != (p.frmAbout().isLoaded() || p.frmSug().isLoaded() || introOpening),
                         QStringLiteral("game window visible: %1; on screen: %2")
                             .arg(m.window()->isVisible())
                             .arg(onScreen.join(QLatin1Char(' '))));
         if (introOpening) {
-            STORM_CHECK(p.frmIntro.loadCount() == 1 && now < 6000 && p.frmIntro.window()->isVisible(),
+            STORM_CHECK(p.frmIntro().loadCount() == 1 && now < 6000 && p.frmIntro().window()->isVisible(),
                         QStringLiteral("hand-over pending at %1 ms").arg(now));
         }
         if (m.isLoaded()) {
@@ -525,8 +525,8 @@ void Storm::check()
             if (!failure.isEmpty())
                 return;
         }
-        if (p.frmAbout.isLoaded()) {
-            auto &a = p.frmAbout;
+        if (p.frmAbout().isLoaded()) {
+            auto &a = p.frmAbout();
             const qint64 ticks = (now - m_aboutLoadedAt) / 75;
             const float left = -1110.0f + 60.0f * float((1 + ticks) % 128);
             STORM_CHECK(a.Main->Left() == left && a.Main->Left() != 6570.0f,
@@ -535,8 +535,8 @@ void Storm::check()
             STORM_CHECK(a.Main->Picture().cacheKey() == (raised ? a.heart1 : a.heart2)->Picture().cacheKey(),
                         QStringLiteral("wings after %1 ticks").arg(ticks));
         }
-        if (p.frmSug.isLoaded()) {
-            auto &s = p.frmSug;
+        if (p.frmSug().isLoaded()) {
+            auto &s = p.frmSug();
             const int n = m_sugClicks;
             const int first = m_sugFirst - 1;
             STORM_CHECK(s.SugNum == (first + n) % 3 + 1,
@@ -556,7 +556,7 @@ void Storm::check()
 
 void Storm::checkGameWindow()
 {
-    auto &m = h->p().Mainfrm;
+    auto &m = h->p().Mainfrm();
 
     // The deal order: all 0 before the first shuffle, a permutation of 1..10 after.
     if (!m_shuffled) {
@@ -615,7 +615,7 @@ void Storm::checkGameWindow()
 
 void Storm::checkCountdown()
 {
-    auto &m = h->p().Mainfrm;
+    auto &m = h->p().Mainfrm();
     const qint64 now = h->clock.now();
     STORM_CHECK(!(m.Timer2->Enabled() && m.Timer3->Enabled()), QStringLiteral("Timer2 and Timer3 both on"));
     STORM_CHECK(m.Timer1->Enabled() == m_expectBeep.has_value(),

@@ -43,7 +43,7 @@ void clickPile(velmora::frmSug &s, int times)
 // Suggestion Cards chosen from the game window's menu.
 void openSuggestions(Harness &h)
 {
-    h.p().Mainfrm.mnuSuggest->trigger();
+    h.p().Mainfrm().mnuSuggest->trigger();
 }
 
 // The game window on screen, Suggestion Cards opened and its pile clicked `clicks` times.
@@ -51,8 +51,8 @@ velmora::frmSug &visitAfterClicks(Harness &h, int clicks)
 {
     h.startAndHandOver();
     openSuggestions(h);
-    clickPile(h.p().frmSug, clicks);
-    return h.p().frmSug;
+    clickPile(h.p().frmSug(), clicks);
+    return h.p().frmSug();
 }
 
 // What the card face side shows, and the panel the next click brings.
@@ -103,11 +103,11 @@ void SugTest::openingShowsPileAndButtonsOnly()
     Harness h;
     h.startAndHandOver();
     auto &p = h.p();
-    QVERIFY(!p.frmSug.isLoaded());
+    QVERIFY(!p.frmSug().isLoaded());
     openSuggestions(h);
-    auto &s = p.frmSug;
+    auto &s = p.frmSug();
     QVERIFY(s.window()->isVisible());
-    QVERIFY(!p.Mainfrm.window()->isVisible());
+    QVERIFY(!p.Mainfrm().window()->isVisible());
     QCOMPARE(s.loadCount(), 1);
     QCOMPARE(s.SugNum, qint16(1));
     QVERIFY(s.Image1->Visible());
@@ -218,7 +218,7 @@ void SugTest::paging()
     QCOMPARE(s.SugNum, qint16(sugNumAfter));
     QVERIFY(s.Image2->Visible());
     QVERIFY(s.Image1->Visible());
-    QVERIFY(!h.p().Mainfrm.window()->isVisible());
+    QVERIFY(!h.p().Mainfrm().window()->isVisible());
     QCOMPARE(h.msgbox.calls.size(), 0);
 }
 
@@ -263,7 +263,7 @@ void SugTest::shuffleDrawsFirstPanel()
     }
     QCOMPARE(h.random.draws, draws + 1);
     QCOMPARE(h.msgbox.calls.size(), 0);
-    QVERIFY(!h.p().Mainfrm.window()->isVisible());
+    QVERIFY(!h.p().Mainfrm().window()->isVisible());
 }
 
 void SugTest::leavingRestoresGameAndStartsAfresh_data()
@@ -283,7 +283,7 @@ void SugTest::leavingRestoresGameAndStartsAfresh()
     Harness h;
     h.startAndHandOver();
     auto &p = h.p();
-    auto &m = p.Mainfrm;
+    auto &m = p.Mainfrm();
     m.Command1->click();
     m.Image1_Click();
     m.Image1_Click();
@@ -293,7 +293,7 @@ void SugTest::leavingRestoresGameAndStartsAfresh()
     QCOMPARE(num, qint16(3));
 
     openSuggestions(h);
-    auto &s = p.frmSug;
+    auto &s = p.frmSug();
     clickPile(s, clicks);
     if (byBack)
         QTest::mouseClick(s.Command1, Qt::LeftButton);
@@ -301,7 +301,7 @@ void SugTest::leavingRestoresGameAndStartsAfresh()
         s.window()->close();
     QVERIFY(!s.isLoaded());
     QVERIFY(m.window()->isVisible());
-    QVERIFY(!p.registry.ended());
+    QVERIFY(!p.registry().ended());
     testing::flushDeferredDeletes();
     QVERIFY(!s.isLoaded());
     QCOMPARE(s.terminateCount(), 1);
@@ -357,9 +357,9 @@ void SugTest::messageBoxes()
     QVERIFY(!h.msgbox.calls[0].prompt.contains(QLatin1Char('\n')));
     QVERIFY(faceSide(s) == before);
     // Neither box opens another window.
-    QVERIFY(!p.frmInstr.isLoaded());
-    QVERIFY(!p.frmAbout.isLoaded());
-    QVERIFY(!p.Mainfrm.window()->isVisible());
+    QVERIFY(!p.frmInstr().isLoaded());
+    QVERIFY(!p.frmAbout().isLoaded());
+    QVERIFY(!p.Mainfrm().window()->isVisible());
     QVERIFY(s.window()->isVisible());
 }
 
@@ -368,7 +368,7 @@ void SugTest::countdownRunsOnThroughVisit()
     Harness h;
     h.startAndHandOver();
     auto &p = h.p();
-    auto &m = p.Mainfrm;
+    auto &m = p.Mainfrm();
     h.random.script = {0.65};
     m.Command1->click();
     QCOMPARE(m.d[1], qint16(7));
@@ -378,13 +378,13 @@ void SugTest::countdownRunsOnThroughVisit()
 
     openSuggestions(h);
     QVERIFY(m.Timer1->Enabled());
-    clickPile(p.frmSug, 2);
+    clickPile(p.frmSug(), 2);
     h.advance(31100);
     QCOMPARE(h.beep.times.size(), 1);
     QCOMPARE(h.sound.names, QStringList{QStringLiteral("time.wav")});
     QVERIFY(!m.window()->isVisible());
-    QVERIFY(p.frmSug.window()->isVisible());
-    QCOMPARE(panelShown(p.frmSug), 2);
+    QVERIFY(p.frmSug().window()->isVisible());
+    QCOMPARE(panelShown(p.frmSug()), 2);
 }
 
 void SugTest::exitSequenceEndsProgram_data()
@@ -401,22 +401,22 @@ void SugTest::exitSequenceEndsProgram()
     h.startAndHandOver();
     auto &p = h.p();
     if (introOpen)
-        p.Mainfrm.mnuinfo->trigger();
+        p.Mainfrm().mnuinfo->trigger();
     openSuggestions(h);
-    clickPile(p.frmSug, 1);
-    QCOMPARE(p.frmIntro.isLoaded() && p.frmIntro.window()->isVisible(), introOpen);
-    QVERIFY(!p.Mainfrm.window()->isVisible());
+    clickPile(p.frmSug(), 1);
+    QCOMPARE(p.frmIntro().isLoaded() && p.frmIntro().window()->isVisible(), introOpen);
+    QVERIFY(!p.Mainfrm().window()->isVisible());
 
-    p.Mainfrm.window()->close();
-    for (auto *f : std::initializer_list<forms::Form *>{&p.Mainfrm, &p.frmIntro, &p.frmAbout, &p.frmInstr,
-                                                        &p.frmSug})
+    p.Mainfrm().window()->close();
+    for (auto *f : std::initializer_list<forms::Form *>{&p.Mainfrm(), &p.frmIntro(), &p.frmAbout(), &p.frmInstr(),
+                                                        &p.frmSug()})
         QVERIFY(!f->isLoaded());
-    QVERIFY(p.registry.ended());
-    QCOMPARE(p.registry.loadedCount(), 0);
+    QVERIFY(p.registry().ended());
+    QCOMPARE(p.registry().loadedCount(), 0);
     testing::flushDeferredDeletes();
-    QVERIFY(!p.Mainfrm.isLoaded());
-    QCOMPARE(p.Mainfrm.loadCount(), 1);
-    QCOMPARE(p.frmSug.loadCount(), 1);
+    QVERIFY(!p.Mainfrm().isLoaded());
+    QCOMPARE(p.Mainfrm().loadCount(), 1);
+    QCOMPARE(p.frmSug().loadCount(), 1);
     QCOMPARE(h.clock.armedCount(), 0);
 }
 
@@ -446,7 +446,7 @@ void SugTest::clicksElsewhereChangeNothing()
     QTest::mouseClick(w, Qt::LeftButton);
     QVERIFY(faceSide(s) == before);
     QVERIFY(s.window()->isVisible());
-    QVERIFY(!p.Mainfrm.window()->isVisible());
+    QVERIFY(!p.Mainfrm().window()->isVisible());
     QCOMPARE(h.msgbox.calls.size(), 0);
 }
 

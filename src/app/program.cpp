@@ -6,13 +6,13 @@
 namespace velmora {
 
 Program::Program(forms::Services &services)
-    : svc(services),
-      Mainfrm(*this),
-      frmIntro(*this),
-      frmAbout(*this),
-      frmInstr(*this),
-      frmSug(*this)
+    : m_Mainfrm(m_registry, services),
+      m_frmIntro(m_registry, services, m_Mainfrm),
+      m_frmAbout(m_registry, services, m_Mainfrm),
+      m_frmInstr(m_registry, services),
+      m_frmSug(m_registry, services, m_Mainfrm)
 {
+    m_Mainfrm.setCompanions(m_frmIntro, m_frmAbout, m_frmInstr, m_frmSug);
 }
 
 Program::~Program()
@@ -24,15 +24,15 @@ Program::~Program()
 
 void Program::startUp()
 {
-    frmIntro.Load();
-    frmIntro.Show();
+    m_frmIntro.Load();
+    m_frmIntro.Show();
 }
 
 int Program::run()
 {
-    registry.onLastUnloaded = [] { QCoreApplication::exit(0); };
+    m_registry.onLastUnloaded = [] { QCoreApplication::exit(0); };
     startUp();
-    if (registry.ended())
+    if (m_registry.ended())
         return 0;
     return QCoreApplication::exec();
 }

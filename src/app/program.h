@@ -1,5 +1,6 @@
 #pragma once
 // The program: its five windows, each one object for the whole run, and the start-up routine.
+// Each window is handed the others it shows or unloads as plain forms; none of them sees this.
 
 #include "companions/frmAbout.h"
 #include "companions/frmInstr.h"
@@ -21,13 +22,20 @@ public:
     // startUp(), then the event loop until no window is loaded. Returns the exit status.
     int run();
 
-    forms::Services &svc;
-    forms::FormRegistry registry;
-    velmora::Mainfrm Mainfrm;
-    velmora::frmIntro frmIntro;
-    velmora::frmAbout frmAbout;
-    velmora::frmInstr frmInstr;
-    velmora::frmSug frmSug;
+    forms::FormRegistry &registry() { return m_registry; }
+    velmora::Mainfrm &Mainfrm() { return m_Mainfrm; }
+    velmora::frmIntro &frmIntro() { return m_frmIntro; }
+    velmora::frmAbout &frmAbout() { return m_frmAbout; }
+    velmora::frmInstr &frmInstr() { return m_frmInstr; }
+    velmora::frmSug &frmSug() { return m_frmSug; }
+
+private:
+    forms::FormRegistry m_registry;
+    velmora::Mainfrm m_Mainfrm;
+    velmora::frmIntro m_frmIntro;
+    velmora::frmAbout m_frmAbout;
+    velmora::frmInstr m_frmInstr;
+    velmora::frmSug m_frmSug;
 };
 
 } // namespace velmora

@@ -1,7 +1,6 @@
 #include "frmAbout.h"
 
 #include "assets/pictures.h"
-#include "app/program.h"
 
 namespace velmora {
 
@@ -12,7 +11,10 @@ using forms::Label;
 using forms::Timer;
 namespace colors = forms::colors;
 
-frmAbout::frmAbout(Program &program) : forms::Form(program.registry, program.svc), m_prog(program) {}
+frmAbout::frmAbout(forms::FormRegistry &registry, forms::Services &services, forms::Form &game)
+    : forms::Form(registry, services), Mainfrm(game)
+{
+}
 
 void frmAbout::build()
 {
@@ -82,7 +84,7 @@ void frmAbout::Timer1_Timer()
 void frmAbout::Command1_Click()
 {
     Unload();
-    m_prog.Mainfrm.Show();
+    Mainfrm.Show();
 }
 
 void frmAbout::closeRequested()

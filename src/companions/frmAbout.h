@@ -10,11 +10,9 @@
 
 namespace velmora {
 
-class Program;
-
 class frmAbout : public forms::Form {
 public:
-    explicit frmAbout(Program &program);
+    frmAbout(forms::FormRegistry &registry, forms::Services &services, forms::Form &game);
 
     // Controls, named as in the layout; they exist while the window is loaded.
     QPointer<forms::Image> Main, heart1, heart2;
@@ -36,7 +34,7 @@ protected:
 private:
     void heartStep(bool &toggle);
 
-    Program &m_prog;
+    forms::Form &Mainfrm;
     // Each handler flips its own; both start false at every load, so every opening looks
     // like the first.
     bool m_loadToggle = false;

@@ -1,7 +1,6 @@
 #include "frmInstr.h"
 
 #include "assets/pictures.h"
-#include "app/program.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -13,7 +12,7 @@ using forms::Image;
 using forms::TextBox;
 namespace colors = forms::colors;
 
-frmInstr::frmInstr(Program &program) : forms::Form(program.registry, program.svc), m_prog(program) {}
+frmInstr::frmInstr(forms::FormRegistry &registry, forms::Services &services) : forms::Form(registry, services) {}
 
 QString frmInstr::instructionsText()
 {

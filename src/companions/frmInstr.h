@@ -10,11 +10,9 @@
 
 namespace velmora {
 
-class Program;
-
 class frmInstr : public forms::Form {
 public:
-    explicit frmInstr(Program &program);
+    frmInstr(forms::FormRegistry &registry, forms::Services &services);
 
     QPointer<forms::Image> Image1;
     QPointer<forms::TextBox> Text1;
@@ -29,9 +27,6 @@ public:
 protected:
     void build() override;
     void Form_Load() override;
-
-private:
-    Program &m_prog;
 };
 
 } // namespace velmora

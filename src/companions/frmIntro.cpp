@@ -1,11 +1,13 @@
 #include "frmIntro.h"
 
 #include "assets/pictures.h"
-#include "app/program.h"
 
 namespace velmora {
 
-frmIntro::frmIntro(Program &program) : forms::Form(program.registry, program.svc), m_prog(program) {}
+frmIntro::frmIntro(forms::FormRegistry &registry, forms::Services &services, forms::Form &game)
+    : forms::Form(registry, services), Mainfrm(game)
+{
+}
 
 void frmIntro::build()
 {
@@ -27,14 +29,14 @@ void frmIntro::build()
 void frmIntro::Form_Load()
 {
     centre(CentreOrder::LeftFirst);
-    if (m_prog.Mainfrm.Visible())
+    if (Mainfrm.Visible())
         Timer2->setEnabled(false);
 }
 
 // The hand-over: the game window appears before the intro goes, so the screen is never empty.
 void frmIntro::Timer2_Timer()
 {
-    m_prog.Mainfrm.Show();
+    Mainfrm.Show();
     Hide();
     Unload();
 }
@@ -49,7 +51,7 @@ void frmIntro::closeRequested()
 
 void frmIntro::Image1_Click()
 {
-    if (m_prog.Mainfrm.Visible())
+    if (Mainfrm.Visible())
         Hide();
 }
 

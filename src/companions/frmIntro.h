@@ -10,11 +10,9 @@
 
 namespace velmora {
 
-class Program;
-
 class frmIntro : public forms::Form {
 public:
-    explicit frmIntro(Program &program);
+    frmIntro(forms::FormRegistry &registry, forms::Services &services, forms::Form &game);
 
     QPointer<forms::Timer> Timer2;
     QPointer<forms::Image> Image1;
@@ -30,7 +28,7 @@ protected:
     void closeRequested() override;
 
 private:
-    Program &m_prog;
+    forms::Form &Mainfrm;
 };
 
 } // namespace velmora

@@ -1,7 +1,6 @@
 #include "frmSug.h"
 
 #include "assets/pictures.h"
-#include "app/program.h"
 
 #include <QMenuBar>
 
@@ -46,7 +45,10 @@ Label *newPanel(QWidget *parent, float left, float top, float width, float heigh
 
 } // namespace
 
-frmSug::frmSug(Program &program) : forms::Form(program.registry, program.svc), m_prog(program) {}
+frmSug::frmSug(forms::FormRegistry &registry, forms::Services &services, forms::Form &game)
+    : forms::Form(registry, services), Mainfrm(game)
+{
+}
 
 void frmSug::build()
 {
@@ -101,13 +103,13 @@ void frmSug::Form_Load()
 void frmSug::Form_Unload(int &Cancel)
 {
     Q_UNUSED(Cancel);
-    m_prog.Mainfrm.Show();
+    Mainfrm.Show();
 }
 
 void frmSug::Command1_Click()
 {
     Unload();
-    m_prog.Mainfrm.Show();
+    Mainfrm.Show();
 }
 
 // Shuffle Cards: the cards go back on the pile, and chance picks the panel that comes up first.

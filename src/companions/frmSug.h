@@ -12,11 +12,9 @@
 
 namespace velmora {
 
-class Program;
-
 class frmSug : public forms::Form {
 public:
-    explicit frmSug(Program &program);
+    frmSug(forms::FormRegistry &registry, forms::Services &services, forms::Form &game);
 
     // Controls, named as in the layout; they exist while the window is loaded.
     QPointer<forms::CommandButton> Command2, Command1;
@@ -42,7 +40,7 @@ protected:
     void Form_Unload(int &Cancel) override;
 
 private:
-    Program &m_prog;
+    forms::Form &Mainfrm;
 };
 
 } // namespace velmora

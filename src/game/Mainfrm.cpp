@@ -1,7 +1,6 @@
 #include "Mainfrm.h"
 
 #include "assets/pictures.h"
-#include "app/program.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -45,7 +44,15 @@ const QString kSystemFont = QStringLiteral("System");
 
 } // namespace
 
-Mainfrm::Mainfrm(Program &program) : forms::Form(program.registry, program.svc), m_prog(program) {}
+Mainfrm::Mainfrm(forms::FormRegistry &registry, forms::Services &services) : forms::Form(registry, services) {}
+
+void Mainfrm::setCompanions(forms::Form &intro, forms::Form &about, forms::Form &instr, forms::Form &sug)
+{
+    frmIntro = &intro;
+    frmAbout = &about;
+    frmInstr = &instr;
+    frmSug = &sug;
+}
 
 void Mainfrm::build()
 {
@@ -138,10 +145,10 @@ void Mainfrm::Form_Load()
 // The exit sequence: every window, each only if it is loaded, the game window last.
 void Mainfrm::exitSequence()
 {
-    m_prog.frmIntro.Unload();
-    m_prog.frmAbout.Unload();
-    m_prog.frmInstr.Unload();
-    m_prog.frmSug.Unload();
+    frmIntro->Unload();
+    frmAbout->Unload();
+    frmInstr->Unload();
+    frmSug->Unload();
     Unload();
 }
 
@@ -199,29 +206,29 @@ void Mainfrm::mnuExit_Click()
 
 void Mainfrm::Command2_Click()
 {
-    m_prog.frmIntro.Unload();
+    frmIntro->Unload();
     Unload();
 }
 
 void Mainfrm::mnuSuggest_Click()
 {
-    m_prog.frmSug.Show();
+    frmSug->Show();
     Hide();
 }
 
 void Mainfrm::mnuinfo_Click()
 {
-    m_prog.frmIntro.Show();
+    frmIntro->Show();
 }
 
 void Mainfrm::mnuInstruct_Click()
 {
-    m_prog.frmInstr.Show();
+    frmInstr->Show();
 }
 
 void Mainfrm::mnuAbout_Click()
 {
-    m_prog.frmAbout.Show();
+    frmAbout->Show();
     Hide();
 }
 

@@ -13,11 +13,12 @@
 
 namespace velmora {
 
-class Program;
-
 class Mainfrm : public forms::Form {
 public:
-    explicit Mainfrm(Program &program);
+    Mainfrm(forms::FormRegistry &registry, forms::Services &services);
+    // The companion windows, which the menu opens and the exit sequence closes. They are made
+    // after this window, since each of them is handed this one.
+    void setCompanions(forms::Form &intro, forms::Form &about, forms::Form &instr, forms::Form &sug);
 
     // Controls, named as in the layout; they exist while the window is loaded.
     QPointer<forms::Timer> Timer3, Timer2, Timer1;
@@ -63,7 +64,10 @@ private:
     void timeDisplay();
     void accessKeyS();
 
-    Program &m_prog;
+    forms::Form *frmIntro = nullptr;
+    forms::Form *frmAbout = nullptr;
+    forms::Form *frmInstr = nullptr;
+    forms::Form *frmSug = nullptr;
 };
 
 } // namespace velmora

@@ -18,7 +18,7 @@ void scriptDraws(Harness &h, const QList<int> &cards)
 void shuffle(Harness &h, const QList<int> &order)
 {
     scriptDraws(h, order);
-    h.p().Mainfrm.Command1->click();
+    h.p().Mainfrm().Command1->click();
 }
 
 void startGame(Harness &h, const QList<int> &order)
@@ -30,7 +30,7 @@ void startGame(Harness &h, const QList<int> &order)
 void clickPile(Harness &h, int times)
 {
     for (int i = 0; i < times; ++i)
-        QTest::mouseClick(h.p().Mainfrm.Image1, Qt::LeftButton);
+        QTest::mouseClick(h.p().Mainfrm().Image1, Qt::LeftButton);
 }
 
 QList<int> dealOrder(const velmora::Mainfrm &m)
