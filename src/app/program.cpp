@@ -17,8 +17,14 @@ Program::Program(forms::Services &services)
 
 Program::~Program()
 {
-    // Windows unloaded last are still waiting for their deferred destruction; let it happen
-    // (and their terminate handlers run) while every form object still exists.
+    // In the exit order, while every window object still exists: a window destroyed with its
+    // form object would reach only the base terminate handler of a half-destroyed form.
+    m_frmIntro.Unload();
+    m_frmAbout.Unload();
+    m_frmInstr.Unload();
+    m_frmSug.Unload();
+    m_Mainfrm.Unload();
+    // Their deferred destruction, and so their terminate handlers, happen here too.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

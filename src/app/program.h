@@ -15,6 +15,7 @@ namespace velmora {
 class Program {
 public:
     explicit Program(forms::Services &services);
+    // Windows still loaded go as at the exit, before any window object is destroyed.
     ~Program();
 
     // Creates the intro window (whose load brings up the game window, hidden) and shows it.
