@@ -1,7 +1,7 @@
 // The controls behave and look as the toolkit's do, in every window: a double click on an image
 // box is one click (on a button, two); Enter or Space presses the focused button and nothing
 // else; buttons keep their bevelled face and a visible focus mark on black windows and grey
-// panels alike; a window's text colour reaches none of its controls; only the framed windows
+// panels alike, and the instructions' scroll bar has the same bevel; a window's text colour reaches none of its controls; only the framed windows
 // carry the heart icon.
 
 #include "fakes.h"
@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <functional>
 
@@ -160,6 +161,7 @@ private slots:
     void focusMarkStandsOut();
     void textColourStaysWithTheWindow_data();
     void textColourStaysWithTheWindow();
+    void scrollBarIsBevelled();
     void iconOnFramedWindowsOnly_data();
     void iconOnFramedWindowsOnly();
 };
@@ -386,6 +388,48 @@ void ControlsTest::textColourStaysWithTheWindow()
                                     QPalette::Button, QPalette::Base, QPalette::Light, QPalette::Dark})
                 QCOMPARE(bar->palette().color(group, role), toolkit.color(group, role));
     }
+}
+
+// The instructions' scroll bar has the buttons' classic bevel: its thumb and arrow buttons are lit
+// at the top edge and shadowed dark at the bottom one, so the thumb's edge stands clearly apart
+// from the track beside it.
+void ControlsTest::scrollBarIsBevelled()
+{
+    Harness h;
+    gameWithTimerCard(h, openInstructions);
+    QScrollBar *bar = h.p().frmInstr().Text1->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.subControls = QStyle::SC_All;
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    const auto part = [&](QStyle::SubControl sc) {
+        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, sc, bar);
+    };
+    const QImage img = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const struct {
+        const char *name;
+        QRect rect;
+    } parts[] = {{"thumb", part(QStyle::SC_ScrollBarSlider)},
+                 {"up arrow", part(QStyle::SC_ScrollBarSubLine)},
+                 {"down arrow", part(QStyle::SC_ScrollBarAddLine)}};
+    for (const auto &[name, r] : parts) {
+        const int x = r.center().x();
+        const int top = lightness(img.pixel(x, r.top())), bottom = lightness(img.pixel(x, r.bottom()));
+        const int left = lightness(img.pixel(r.left(), r.center().y()));
+        const int right = lightness(img.pixel(r.right(), r.center().y()));
+        QVERIFY2(top - bottom >= 96 && left - right >= 96 && bottom < 128,
+                 qPrintable(QStringLiteral("%1: edges %2 %3 %4 %5").arg(name).arg(top).arg(bottom).arg(left).arg(right)));
+    }
+    const QRect thumb = parts[0].rect;
+    QVERIFY(thumb.bottom() + 2 < parts[2].rect.top());
+    const int track = lightness(img.pixel(thumb.center().x(), thumb.bottom() + 2));
+    QVERIFY2(track - lightness(img.pixel(thumb.center().x(), thumb.bottom())) >= 96, "thumb and track run together");
 }
 
 void ControlsTest::iconOnFramedWindowsOnly_data()

@@ -13,6 +13,17 @@
 
 namespace forms {
 
+// Whatever the application's own style.
+QStyle *classicStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = QStyleFactory::create(QStringLiteral("Windows"));
+        style->setParent(qApp);
+    }
+    return style;
+}
+
 static void setRole(QWidget *w, QPalette::ColorRole role, quint32 bgr)
 {
     QPalette p = w->palette();
@@ -137,18 +148,7 @@ CommandButton::CommandButton(QWidget *parent, const QString &caption)
     setDefault(false);
     setFocusPolicy(Qt::StrongFocus);
     keepToolkitColours(this);
-    setStyle(bevelledButtonStyle());
-}
-
-// The bevelled face of the toolkit's buttons, whatever the application's own style.
-QStyle *CommandButton::bevelledButtonStyle()
-{
-    static QPointer<QStyle> style;
-    if (!style) {
-        style = QStyleFactory::create(QStringLiteral("Windows"));
-        style->setParent(qApp);
-    }
-    return style;
+    setStyle(classicStyle());
 }
 
 void CommandButton::paintEvent(QPaintEvent *)
@@ -221,6 +221,7 @@ TextBox::TextBox(QWidget *parent, quint32 backColor, quint32 foreColor)
     p.setColor(QPalette::Text, bgrColor(foreColor));
     setPalette(p);
     keepToolkitColours(verticalScrollBar());
+    verticalScrollBar()->setStyle(classicStyle());
 }
 
 } // namespace forms

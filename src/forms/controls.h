@@ -14,6 +14,10 @@
 
 namespace forms {
 
+// The toolkit's classic bevelled look (Qt's "Windows" style): the face of every button of the
+// program, message boxes' included, and of the instructions' scroll bar.
+QStyle *classicStyle();
+
 template <class Base>
 class Control : public Base {
 public:
@@ -103,9 +107,6 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *) override;
     void paintEvent(QPaintEvent *) override;
-
-private:
-    static QStyle *bevelledButtonStyle();
 };
 
 // A frame: a captioned container whose children are placed relative to its own corner.
@@ -123,7 +124,7 @@ private:
 };
 
 // A read-only multi-line text box with a vertical scroll bar only. Its colours are those of the
-// text; the scroll bar keeps the toolkit's own.
+// text; the scroll bar keeps the toolkit's own colours and has the buttons' bevelled look.
 class TextBox : public Control<QPlainTextEdit> {
 public:
     TextBox(QWidget *parent, quint32 backColor, quint32 foreColor);
