@@ -1,12 +1,17 @@
 #include "qtservices.h"
 
+#include "controls.h"
 #include "twips.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
 #include <QProxyStyle>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 
 namespace forms {
@@ -62,11 +67,113 @@ QString promptForDisplay(const QString &prompt)
     return text;
 }
 
+namespace {
+
+const QColor kIconShadow(0x99, 0x99, 0x99);
+
+// The toolkit's 32 x 32 message icons, drawn on a 32-unit grid at `ratio` device pixels per unit:
+// its own pictures exist at 1x only and would be blown up soft.
+QPixmap messageIcon(int style, qreal ratio)
+{
+    const QStyle::StandardPixmap which =
+        style == vbExclamation ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxInformation;
+    if (ratio == 1.0)
+        return QApplication::style()->standardIcon(which).pixmap(32, 32);
+    QPixmap icon(QSize(32, 32) * ratio);
+    icon.setDevicePixelRatio(ratio);
+    icon.fill(Qt::transparent);
+    QPainter p(&icon);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (style == vbExclamation) {
+        const QPolygonF triangle({{14.5, 0.5}, {28.5, 28.5}, {0.5, 28.5}});
+        p.setPen(Qt::NoPen);
+        p.setBrush(kIconShadow);
+        p.drawPolygon(triangle.translated(2, 2));
+        p.setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(QColor(255, 255, 0));
+        p.drawPolygon(triangle);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawEllipse(QRectF(12, 9, 5, 3));
+        p.drawPolygon(QPolygonF({{12, 10.5}, {17, 10.5}, {15, 21}, {14, 21}}));
+        p.drawEllipse(QRectF(12.5, 22, 4, 4));
+    } else {
+        QPainterPath balloon;
+        balloon.addEllipse(QRectF(0.5, 0.5, 29, 22.5));
+        balloon.addPolygon(QPolygonF({{11, 20}, {18.5, 20}, {18.5, 29.5}}));
+        balloon = balloon.simplified();
+        p.setPen(Qt::NoPen);
+        p.setBrush(kIconShadow);
+        p.drawPath(balloon.translated(2, 2));
+        p.setBrush(Qt::white);
+        p.setPen(QPen(kIconShadow, 1));
+        p.drawPath(balloon);
+        // The lower right half of the outline is black, as if lit from the top left.
+        p.setClipRegion(QRegion(QPolygon({{0, 22}, {27, 0}, {32, 0}, {32, 32}, {0, 32}})));
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(balloon);
+        p.setClipping(false);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 255));
+        p.drawEllipse(QRectF(12, 4, 6, 4));
+        p.drawRect(QRectF(11, 10, 7, 1));
+        p.drawRect(QRectF(13, 10, 5, 10));
+        p.drawRect(QRectF(11, 19, 9, 1));
+    }
+    return icon;
+}
+
+class ClassicMessageBox : public QMessageBox {
+public:
+    ClassicMessageBox(const QString &prompt, int style, const QString &title, QWidget *parent)
+        : QMessageBox(style == vbExclamation ? Warning : Information, title, promptForDisplay(prompt), Ok, parent),
+          m_style(style)
+    {
+        for (QAbstractButton *button : buttons()) {
+            button->setIcon(QIcon());
+            button->setStyle(classicStyle());
+        }
+        drawIcon();
+    }
+
+protected:
+    // Only now is the screen known for sure.
+    void showEvent(QShowEvent *e) override
+    {
+        drawIcon();
+        QMessageBox::showEvent(e);
+    }
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::ScreenChangeInternal)
+            drawIcon();
+        return QMessageBox::event(e);
+    }
+
+private:
+    void drawIcon()
+    {
+        const qreal ratio = devicePixelRatioF();
+        if (ratio != m_ratio)
+            setIconPixmap(messageIcon(m_style, ratio));
+        m_ratio = ratio;
+    }
+
+    int m_style;
+    qreal m_ratio = 0;
+};
+
+} // namespace
+
+std::unique_ptr<QMessageBox> messageBox(const QString &prompt, int style, const QString &title, QWidget *parent)
+{
+    return std::make_unique<ClassicMessageBox>(prompt, style, title, parent);
+}
+
 void QtMessageBox::msgBox(const QString &prompt, int style, const QString &title)
 {
-    QMessageBox box(style == vbExclamation ? QMessageBox::Warning : QMessageBox::Information, title,
-                    promptForDisplay(prompt), QMessageBox::Ok, QApplication::activeWindow());
-    box.exec();
+    messageBox(prompt, style, title, QApplication::activeWindow())->exec();
 }
 
 void QtBeep::beep()

@@ -3,7 +3,11 @@
 
 #include "services.h"
 
+#include <memory>
 #include <random>
+
+class QMessageBox;
+class QWidget;
 
 namespace forms {
 
@@ -41,6 +45,11 @@ public:
 // Pressing and releasing Alt moves into the menu bar, where a menu's access key opens it, as
 // in the toolkit the windows were laid out for (on this platform's default style it does not).
 void installMenuAltNavigation();
+
+// The box that msgBox() runs: an exclamation (48) or information (64) icon drawn for the screen's
+// pixel ratio, and an OK button with the other buttons' classic face and no icon.
+std::unique_ptr<QMessageBox> messageBox(const QString &prompt, int style, const QString &title,
+                                        QWidget *parent);
 
 // Turns the carriage returns that separate prompt lines into line breaks for display.
 QString promptForDisplay(const QString &prompt);
