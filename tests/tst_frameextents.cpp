@@ -4,9 +4,14 @@
 // a bounded wait once; where the frame is not known before the show, the window is centred again
 // once the window manager has framed it.
 //
+// The request is sent once per run, for the first framed window, to the root of that window's
+// own screen; later windows of the same kind use its answer.
+//
 // The offscreen run under CTest covers the first case only. tests/e2e_frame_extents.sh runs the
 // binary again on Xvfb, one test function per process: with openbox (VELMORA_TEST_WM=answering)
 // and with no window manager but a root window that claims the request (VELMORA_TEST_WM=silent).
+// tests/e2e_frame_request.sh runs the once-per-run and own-screen cases, the latter on the second
+// screen of a two-screen display.
 
 #include "fakes.h"
 #include "forms/frameextents.h"
@@ -85,6 +90,68 @@ void setSupported(const QList<xcb_atom_t> &atoms)
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // round trip
 }
 
+// Counts the frame requests that reach the root of each screen of the display, on connections of
+// its own, one per root, since a sent event does not tell which root it went to. (Any client
+// may watch a root's substructure; only the window manager redirects it.)
+class RequestWatch {
+public:
+    RequestWatch()
+    {
+        xcb_connection_t *first = xcb_connect(nullptr, &m_defaultScreen);
+        const char *name = "_NET_REQUEST_FRAME_EXTENTS";
+        auto *r = xcb_intern_atom_reply(first, xcb_intern_atom(first, false, uint16_t(std::strlen(name)), name), nullptr);
+        m_request = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(r);
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        for (auto it = xcb_setup_roots_iterator(xcb_get_setup(first)); it.rem; xcb_screen_next(&it)) {
+            xcb_connection_t *c = m_watchers.isEmpty() ? first : xcb_connect(nullptr, nullptr);
+            xcb_change_window_attributes(c, it.data->root, XCB_CW_EVENT_MASK, &mask);
+            roundTrip(c);
+            m_watchers.append(c);
+        }
+        m_seen = QList<int>(m_watchers.size(), 0);
+    }
+    ~RequestWatch()
+    {
+        for (xcb_connection_t *c : m_watchers)
+            xcb_disconnect(c);
+    }
+
+    int defaultScreen() const { return m_defaultScreen; }
+    int screens() const { return int(m_watchers.size()); }
+
+    // Requests seen on each screen's root so far: all this process has sent until now.
+    QList<int> perScreen()
+    {
+        roundTrip(xcb());
+        for (int i = 0; i < m_watchers.size(); ++i) {
+            roundTrip(m_watchers[i]);
+            while (xcb_generic_event_t *e = xcb_poll_for_event(m_watchers[i])) {
+                if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE
+                    && reinterpret_cast<const xcb_client_message_event_t *>(e)->type == m_request)
+                    ++m_seen[i];
+                std::free(e);
+            }
+        }
+        return m_seen;
+    }
+    int total()
+    {
+        int n = 0;
+        for (int k : perScreen())
+            n += k;
+        return n;
+    }
+
+private:
+    static void roundTrip(xcb_connection_t *c) { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
+
+    int m_defaultScreen = 0;
+    xcb_atom_t m_request = XCB_ATOM_NONE;
+    QList<xcb_connection_t *> m_watchers;
+    QList<int> m_seen;
+};
+
 qint64 msToAsk(const QWidget &w, std::optional<QMargins> &answer)
 {
     QElapsedTimer t;
@@ -103,6 +170,8 @@ private slots:
     void firstPositionIsCentredOnTheFrame();
     void silentWindowManagerCostsOneBoundedWait();
     void unaskedFrameIsCorrectedAfterTheFirstShow();
+    void askedOncePerRun();
+    void askedOnTheWindowsOwnScreen();
 };
 
 void FrameExtentsTest::nothingAskedWithoutX11()
@@ -227,6 +296,54 @@ void FrameExtentsTest::unaskedFrameIsCorrectedAfterTheFirstShow()
     QTRY_COMPARE(w->frameGeometry().topLeft(),
                  QPoint(int(std::lround(m.Left() / 15)), int(std::lround(m.Top() / 15))));
     setSupported(all);
+}
+
+// Only the game window's load asks; the instructions and Suggestion Cards windows, and the
+// instructions window loaded again, are still centred on the frame from that one answer.
+void FrameExtentsTest::askedOncePerRun()
+{
+    if (!onX11("answering"))
+        QSKIP("needs X11 with a window manager that answers");
+    RequestWatch watch;
+    Harness h;
+    useRealScreen(h);
+    h.start();
+    QCOMPARE(watch.total(), 1);
+    h.advance(6000);
+    auto &p = h.p();
+    QTRY_VERIFY(p.Mainfrm().window()->isVisible());
+    const float frameWidth = p.Mainfrm().Width() - 9285;
+    QVERIFY(frameWidth > 0);
+
+    p.Mainfrm().mnuInstruct->trigger();
+    p.frmInstr().Command1->click();
+    p.Mainfrm().mnuSuggest->trigger();
+    QCOMPARE(p.frmSug().Width() - 9285, frameWidth);
+    p.frmSug().Command1->click();
+    p.Mainfrm().mnuInstruct->trigger();
+    QCOMPARE(p.frmInstr().Width() - 9285, frameWidth);
+    QCOMPARE(p.frmInstr().Left(), float((h.screen.width - p.frmInstr().Width()) / 2));
+    QCOMPARE(watch.total(), 1);
+}
+
+// On a display's second screen the request goes to that screen's root, where its window manager
+// answers at once, and none to the first screen's.
+void FrameExtentsTest::askedOnTheWindowsOwnScreen()
+{
+    if (!onX11("answering"))
+        QSKIP("needs X11 with a window manager that answers");
+    RequestWatch watch;
+    if (watch.screens() < 2 || watch.defaultScreen() == 0)
+        QSKIP("needs DISPLAY on a display's second screen");
+    QWidget w;
+    w.setFixedSize(100, 50);
+    // The window manager has only just started: give it time to answer.
+    const std::optional<QMargins> answer = forms::requestFrameExtents(&w, 10000);
+    QList<int> expected(watch.screens(), 0);
+    expected[watch.defaultScreen()] = 1;
+    QCOMPARE(watch.perScreen(), expected);
+    QVERIFY2(answer, "the window manager of the window's screen answers");
+    QVERIFY(answer->top() > 0);
 }
 
 QTEST_MAIN(FrameExtentsTest)

@@ -10,9 +10,11 @@ class QWidget;
 namespace forms {
 
 // Asks the X11 window manager for the frame it would give a top-level window like `like` (its
-// window flags and fixed size) with _NET_REQUEST_FRAME_EXTENTS, waiting at most `timeoutMs` for
-// the answer; `like` itself is left as it is. Nothing when the platform is not X11, the window
-// manager does not offer the request, or it does not answer in time.
+// window flags and fixed size) with _NET_REQUEST_FRAME_EXTENTS on the root of `like`'s screen,
+// waiting at most `timeoutMs` for the answer; `like` itself is left as it is. The answer is kept
+// for the run: a later window of the same kind on the same screen asks nothing. Nothing when the
+// platform is not X11, the window manager does not offer the request, or it does not answer in
+// time; after one unanswered request nothing is asked again.
 std::optional<QMargins> requestFrameExtents(const QWidget *like, int timeoutMs = 200);
 
 } // namespace forms
