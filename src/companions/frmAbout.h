@@ -34,6 +34,7 @@ protected:
 private:
     void heartStep(bool &toggle);
 
+    // The game window: the only other window this one shows or reads.
     forms::Form &Mainfrm;
     // Each handler flips its own; both start false at every load, so every opening looks
     // like the first.

@@ -28,6 +28,7 @@ protected:
     void closeRequested() override;
 
 private:
+    // The game window: the only other window this one shows or reads.
     forms::Form &Mainfrm;
 };
 

@@ -40,6 +40,7 @@ protected:
     void Form_Unload(int &Cancel) override;
 
 private:
+    // The game window: the only other window this one shows or reads.
     forms::Form &Mainfrm;
 };
 
