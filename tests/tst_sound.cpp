@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -143,10 +144,16 @@ double noiseRatio(const std::vector<float> &samples, int rate, int channels, qin
 class FakeOutput final : public sound::Output {
 public:
     explicit FakeOutput(AudioFormat format = {48000, 2}, Device device = Device::Ready)
-        : m_format(format), m_device(device)
+        : lookUpEnds(device), m_format(format)
     {
     }
 
+    // How the device look-up ends; Looking: a server that does not answer (for now).
+    std::atomic<Device> lookUpEnds;
+    // A server that takes no stream (for now): an opened one stays Starting.
+    std::atomic<bool> held{false};
+    // Runs on the player's thread as each stream opens.
+    std::function<void()> onOpen;
     std::atomic<bool> paused{false};
     std::atomic<qint64> frames{0};
     std::atomic<int> streams{0};
@@ -163,7 +170,8 @@ public:
         wake();
     }
 
-    void wait() override
+    // The player's clock is the test's: a wait ends only when something wakes it.
+    void wait(std::int64_t) override
     {
         std::unique_lock lock(m_mutex);
         m_woken.wait(lock, [this] { return m_wake; });
@@ -176,15 +184,24 @@ public:
         m_woken.notify_all();
     }
     void lookUp() override {}
-    Device device() override { return m_device; }
+    Device device() override { return lookUpEnds; }
     AudioFormat format() override { return m_format; }
+    // A target latency of 200 ms, as the real output asks for.
+    std::int64_t startFrames() override { return m_format.sampleRate / 5; }
     void open() override
     {
+        if (onOpen)
+            onOpen();
         ++streams;
         m_draining = false;
         note("open");
     }
-    Stream stream() override { return m_draining ? Stream::Drained : Stream::Playing; }
+    Stream stream() override
+    {
+        if (held)
+            return Stream::Starting;
+        return m_draining ? Stream::Drained : Stream::Playing;
+    }
     std::int64_t writable() override { return paused ? 0 : 1 << 20; }
     void write(const float *samples, std::int64_t count) override
     {
@@ -209,7 +226,6 @@ private:
     }
 
     const AudioFormat m_format;
-    const Device m_device;
     bool m_draining = false;
     mutable std::mutex m_mutex;
     std::condition_variable m_woken;
@@ -217,15 +233,29 @@ private:
     QStringList m_log;
 };
 
-// A player on a fake output, with its notifications recorded.
+using OpenFile = std::function<std::unique_ptr<WaveReader>(int folder, const std::string &name)>;
+
+// A player on a fake output and a virtual clock, with its notifications recorded.
 struct Player {
     explicit Player(AudioFormat format = {48000, 2},
-                    sound::Output::Device device = sound::Output::Device::Ready)
+                    sound::Output::Device device = sound::Output::Device::Ready,
+                    OpenFile open = {})
         : output(new FakeOutput(format, device)),
-          player(std::make_unique<WaveSoundPlayer>(std::unique_ptr<sound::Output>(output)))
+          player(std::make_unique<WaveSoundPlayer>(
+              std::unique_ptr<sound::Output>(output),
+              WaveSoundPlayer::Environment{std::move(open), [clock = clockMs] { return clock->load(); }}))
     {
     }
 
+    // Moves the player's clock on and lets its thread look at it.
+    void advance(std::int64_t ms)
+    {
+        *clockMs += ms;
+        output->wake();
+    }
+
+    std::shared_ptr<std::atomic<std::int64_t>> clockMs =
+        std::make_shared<std::atomic<std::int64_t>>(1000000);
     FakeOutput *output; // owned by the player
     std::unique_ptr<WaveSoundPlayer> player;
     QSignalSpy opened{player.get(), &WaveSoundPlayer::opened};
@@ -730,7 +760,7 @@ void TestSound::wakeBeforeWaitIsKept()
     std::atomic<bool> done{false};
     std::thread waiter([&] {
         out.wake();
-        out.wait();
+        out.wait(-1);
         done = true;
     });
     QElapsedTimer clock;

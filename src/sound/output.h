@@ -11,12 +11,14 @@ namespace sound {
 class Output {
 public:
     enum class Device { Looking, Ready, None };
-    enum class Stream { Playing, Drained, Failed };
+    // Starting: opened, not yet taken by the server, so nothing is written yet.
+    enum class Stream { Starting, Playing, Drained, Failed };
 
     virtual ~Output() = default;
 
-    // Blocks until something happened or wake() was called, then runs what came in.
-    virtual void wait() = 0;
+    // Blocks until something happened, wake() was called or `timeoutMs` passed (never, if
+    // negative), then runs what came in.
+    virtual void wait(std::int64_t timeoutMs) = 0;
     // Ends a wait() now or makes the next one return at once. Any thread.
     virtual void wake() = 0;
 
@@ -26,6 +28,9 @@ public:
     virtual Device device() = 0;
     virtual AudioFormat format() = 0;
 
+    // Frames to have ready before a stream opens (its target latency): a stream that starts
+    // with less can run dry at once, and the server drops what comes late.
+    virtual std::int64_t startFrames() = 0;
     // A stream of interleaved float frames in format(); one at a time.
     virtual void open() = 0;
     virtual Stream stream() = 0;

@@ -24,11 +24,12 @@ public:
     PulseOutput();
     ~PulseOutput() override;
 
-    void wait() override;
+    void wait(std::int64_t timeoutMs) override;
     void wake() override;
     void lookUp() override;
     Device device() override;
     AudioFormat format() override { return m_format; }
+    std::int64_t startFrames() override;
     void open() override;
     Stream stream() override;
     std::int64_t writable() override;
