@@ -1035,12 +1035,13 @@ void TestSound::stuckDecoderIsBounded()
         p.player->playSound(path("pcm16.wav"));
         QTRY_COMPARE_WITH_TIMEOUT(gate->calls.load(), 1, WaitMs);
 
-        // A hundred countdowns end meanwhile: each call returns, though the reader never does.
-        for (int i = 0; i < 100; ++i)
+        // A hundred countdowns end meanwhile, each after the one before was given up: every
+        // call returns, though the reader never does, and each sound is dropped at its limit.
+        for (int i = 0; i < 100; ++i) {
             p.player->playSound(path("pcm16.wav"));
-        // None can start: the latest is dropped at its limit, and nothing was read.
-        p.advance(WaveSoundPlayer::StartLimitMs);
-        QVERIFY(p.finished.wait(WaitMs));
+            p.advance(WaveSoundPlayer::StartLimitMs);
+            QVERIFY(p.finished.wait(WaitMs));
+        }
         QCOMPARE(gate->calls.load(), 1);
         QCOMPARE(p.opened.size(), 0);
         QCOMPARE(p.output->streams.load(), 0);
