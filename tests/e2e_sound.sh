@@ -171,7 +171,9 @@ loud = [math.sqrt(sum(v * v for v in rec[i:i + win]) / win) > 0.05 * 32768
         for i in range(0, len(rec) - win, win)]
 if seconds == 0 or not any(loud):
     print(f"{loud.count(True) * win / rate:.3f} s heard")
-    sys.exit(0 if seconds == 0 and not any(loud) else "heard something" if seconds == 0 else "nothing was heard")
+    if seconds == 0 and any(loud):
+        sys.exit("something was heard")
+    sys.exit(0 if seconds == 0 else "nothing was heard")
 first = loud.index(True)
 last = len(loud) - 1 - loud[::-1].index(True)
 heard = (last - first + 1) * win / rate

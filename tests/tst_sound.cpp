@@ -247,7 +247,8 @@ struct Player {
         : output(new FakeOutput(format, device)),
           player(std::make_unique<WaveSoundPlayer>(
               std::unique_ptr<sound::Output>(output),
-              WaveSoundPlayer::Environment{std::move(open), [clock = clockMs] { return clock->load(); }}))
+              WaveSoundPlayer::Environment{std::move(open),
+                                           [clock = clockMs] { return clock->load(); }}))
     {
     }
 
@@ -1008,8 +1009,8 @@ void TestSound::streamStartsWithEnoughQueued()
     QVERIFY2(std::abs(double(total) - double(frames) * 48000 / rate) <= 2.0,
              QByteArray::number(total));
     const qint64 needed = std::min<qint64>(48000 / 5, total);
-    QVERIFY2(queuedAtOpen >= needed, QByteArray::number(queuedAtOpen.load()) + " frames queued at the start, "
-                 + QByteArray::number(needed) + " needed");
+    QVERIFY2(queuedAtOpen >= needed, QByteArray::number(queuedAtOpen.load())
+                 + " frames queued at the start, " + QByteArray::number(needed) + " needed");
     QCOMPARE(p.output->streams.load(), 1);
 }
 
@@ -1051,13 +1052,13 @@ void TestSound::stuckDecoderIsBounded()
         // Its end does not wait for the stuck thread.
         p.player.reset();
     }
-    // Let go, the thread left behind ends on its own.
+    // Let go, the thread left behind ends on its own (threads of earlier tests may end too).
     {
         std::lock_guard lock(gate->mutex);
         gate->open = true;
     }
     gate->opened.notify_all();
-    QTRY_COMPARE_WITH_TIMEOUT(threadCount(), before, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= before, WaitMs);
 }
 
 void TestSound::lateSoundIsDropped_data()

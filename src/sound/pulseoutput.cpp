@@ -61,7 +61,8 @@ void PulseOutput::wait(std::int64_t timeoutMs)
     if (!m_wakeEvent)
         timeoutMs = timeoutMs < 0 ? 20 : std::min<std::int64_t>(timeoutMs, 20);
     if (m_loop) {
-        const int timeoutUs = timeoutMs < 0 ? -1 : int(std::min<std::int64_t>(timeoutMs, 1000000) * 1000);
+        const int timeoutUs =
+            timeoutMs < 0 ? -1 : int(std::min<std::int64_t>(timeoutMs, 1000000) * 1000);
         if (pa_mainloop_prepare(m_loop, timeoutUs) >= 0 && pa_mainloop_poll(m_loop) >= 0)
             pa_mainloop_dispatch(m_loop);
     } else {

@@ -32,9 +32,9 @@ struct WaveReader::Source {
     {
         const std::int64_t got = readAt(offset, out, count);
         auto *bytes = static_cast<unsigned char *>(out);
-        if (patchAt >= 0)
-            for (std::int64_t i = std::max(offset, patchAt); i < offset + got && i < patchAt + 4; ++i)
-                bytes[i - offset] = patch[i - patchAt];
+        const std::int64_t end = std::min(offset + got, patchAt + 4);
+        for (std::int64_t i = std::max(offset, patchAt); patchAt >= 0 && i < end; ++i)
+            bytes[i - offset] = patch[i - patchAt];
         return got;
     }
 
@@ -211,8 +211,8 @@ bool looksLikeWholeWave(WaveReader::Source &src)
             return true;
         const std::uint32_t size = sizeField(chunk + 4, bigEndian);
         const std::int64_t body = offset + 8;
-        if (is(chunk, "data")
-            && placeholderDataSize(size, sizeField(head + 4, bigEndian), src.size - body, src.size)) {
+        const std::uint32_t riffSize = sizeField(head + 4, bigEndian);
+        if (is(chunk, "data") && placeholderDataSize(size, riffSize, src.size - body, src.size)) {
             // Nothing follows the samples, so the walk ends here.
             src.patchAt = offset + 4;
             putSizeField(src.patch,

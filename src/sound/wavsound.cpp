@@ -348,8 +348,9 @@ void WaveSoundPlayer::run()
                 continue;
             }
             if (format) {
-                queue = std::make_shared<FrameQueue>(std::int64_t(format->sampleRate) * QueueSeconds,
-                                                     format->channels, [&out] { out.wake(); });
+                queue = std::make_shared<FrameQueue>(
+                    std::int64_t(format->sampleRate) * QueueSeconds, format->channels,
+                    [&out] { out.wake(); });
                 std::lock_guard lock(m_shared->mutex);
                 active->queue = queue;
             }
