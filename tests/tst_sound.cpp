@@ -190,8 +190,6 @@ public:
     void lookUp() override {}
     Device device() override { return lookUpEnds; }
     AudioFormat format() override { return m_format; }
-    // A target latency of 200 ms, as the real output asks for.
-    std::int64_t startFrames() override { return m_format.sampleRate / 5; }
     void open() override
     {
         if (onOpen)
@@ -990,6 +988,7 @@ void TestSound::streamStartsWithEnoughQueued_data()
     QTest::newRow("2 MHz, 1 s") << 2000000u << qint64(2000000);
     QTest::newRow("10 MHz, 0.5 s") << 10000000u << qint64(5000000);
     QTest::newRow("2 MHz, 0.05 s: shorter than the target latency") << 2000000u << qint64(100000);
+    QTest::newRow("2 MHz, 0.5 s: shorter than the queue") << 2000000u << qint64(1000000);
 }
 
 void TestSound::streamStartsWithEnoughQueued()
@@ -1004,11 +1003,12 @@ void TestSound::streamStartsWithEnoughQueued()
     p.player->playSound(file);
     QVERIFY(p.finished.wait(WaitMs));
 
-    // The target latency (200 ms of the output's), or the whole sound where that is shorter.
+    // A full queue (a second of the output's, well past the stream's 200 ms target latency),
+    // or the whole sound where that is shorter.
     const qint64 total = p.player->counters().framesWritten;
     QVERIFY2(std::abs(double(total) - double(frames) * 48000 / rate) <= 2.0,
              QByteArray::number(total));
-    const qint64 needed = std::min<qint64>(48000 / 5, total);
+    const qint64 needed = std::min<qint64>(48000, total);
     QVERIFY2(queuedAtOpen >= needed, QByteArray::number(queuedAtOpen.load())
                  + " frames queued at the start, " + QByteArray::number(needed) + " needed");
     QCOMPARE(p.output->streams.load(), 1);

@@ -28,9 +28,6 @@ public:
     virtual Device device() = 0;
     virtual AudioFormat format() = 0;
 
-    // Frames to have ready before a stream opens (its target latency): a stream that starts
-    // with less can run dry at once, and the server drops what comes late.
-    virtual std::int64_t startFrames() = 0;
     // A stream of interleaved float frames in format(); one at a time.
     virtual void open() = 0;
     virtual Stream stream() = 0;

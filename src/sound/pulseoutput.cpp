@@ -174,11 +174,6 @@ void PulseOutput::sinkInfo(pa_context *, const pa_sink_info *info, int eol, void
     out->m_device = Device::Ready;
 }
 
-std::int64_t PulseOutput::startFrames()
-{
-    return std::int64_t(m_format.sampleRate) * std::int64_t(TargetLatencyUs) / 1000000;
-}
-
 void PulseOutput::open()
 {
     close();

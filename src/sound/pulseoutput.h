@@ -29,7 +29,6 @@ public:
     void lookUp() override;
     Device device() override;
     AudioFormat format() override { return m_format; }
-    std::int64_t startFrames() override;
     void open() override;
     Stream stream() override;
     std::int64_t writable() override;

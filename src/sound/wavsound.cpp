@@ -374,11 +374,11 @@ void WaveSoundPlayer::run()
                 finish();
                 continue;
             }
-            // It opens once it can start with its target latency queued, or the whole sound
-            // if that is shorter: fed a few frames at a time (a high rate converts slowly), it
-            // would run dry at once and the server would drop what came late.
-            if (!queue->closed()
-                && queue->size() < std::min(out.startFrames(), queue->capacity())) {
+            // It opens once the queue is full, or holds the whole sound: fed a few frames at a
+            // time (a high rate converts slowly), it would run dry at once and the server would
+            // drop what came late. More than the stream's target latency is queued, so that it
+            // also outlasts a decode thread held up for a while on a busy machine.
+            if (!queue->closed() && queue->size() < queue->capacity()) {
                 if (late())
                     finish();
                 continue;
