@@ -1,6 +1,6 @@
 // Writes the wave fuzzer's starting inputs: short files in every encoding libsndfile writes
-// into a wave file, an MP3 stream wrapped in one, a big-endian one, and one with the extra
-// chunks players meet.
+// into a wave file, an MP3 stream wrapped in one, a big-endian one, one with the extra chunks
+// players meet, and the PCM one as written through a pipe, with placeholder sizes.
 // Usage: make_wav_seeds DIR
 
 #include <sndfile.h>
@@ -182,6 +182,37 @@ bool writeMp3Wave(const std::string &dir)
     return bool(out);
 }
 
+// The PCM seed as a writer to a pipe leaves it: the sizes it could not go back to fill in
+// stay placeholders.
+bool writePiped(const std::string &dir)
+{
+    std::ifstream in(dir + "/pcm16.wav", std::ios::binary);
+    const std::string whole{std::istreambuf_iterator<char>(in), {}};
+    const size_t data = whole.find("data", 12);
+    if (whole.size() < 12 || data == std::string::npos)
+        return false;
+    const struct {
+        const char *name;
+        uint32_t riff;
+        uint32_t size;
+    } kinds[] = {{"piped-ffffffff.wav", 0xffffffff, 0xffffffff},
+                 {"piped-7ffff000.wav", 0x7ffff024, 0x7ffff000},
+                 {"piped-zero.wav", 0, 0}};
+    for (const auto &kind : kinds) {
+        std::string riff, size;
+        put32(riff, kind.riff);
+        put32(size, kind.size);
+        std::string piped = whole;
+        piped.replace(4, 4, riff);
+        piped.replace(data + 4, 4, size);
+        std::ofstream out(dir + "/" + kind.name, std::ios::binary);
+        out << piped;
+        if (!out)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -194,5 +225,6 @@ int main(int argc, char **argv)
     for (const Seed &seed : Seeds)
         ok = write(std::string(argv[1]) + "/" + seed.name, seed) && ok;
     ok = writeMp3Wave(argv[1]) && ok;
+    ok = writePiped(argv[1]) && ok;
     return ok ? 0 : 1;
 }

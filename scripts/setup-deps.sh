@@ -9,7 +9,7 @@ packages=(
     libsndfile1-dev libsamplerate0-dev libpulse-dev libxcb1-dev
     fonts-liberation2
     xvfb xauth openbox xdotool x11-utils bc
-    pulseaudio pulseaudio-utils python3
+    pulseaudio pulseaudio-utils python3 sox
     "$@"
 )
 

@@ -2,8 +2,10 @@
 # The chime really reaches a sound server: a private PulseAudio server with a null sink is
 # recorded from its monitor while the real sound service plays a freshly made "time.wav",
 # found by its relative name, and the recording must hold the whole chime. Then a file at 8 Hz
-# plays out, and a sound cut short by the end of the program ends it cleanly.
-# Usage: e2e_sound.sh <velmora binary (unused)> <build dir>
+# plays out, and a sound cut short by the end of the program ends it cleanly. Then a 2 MHz file,
+# a file written through a pipe and the game's time.wav in a folder named in Latin-1 are each
+# heard whole, and a sound asked of a stopped server is dropped, never heard when it wakes.
+# Usage: e2e_sound.sh <velmora binary> <build dir>
 
 set -u
 BUILD=$(cd "${2:?build directory}" && pwd) || exit 1
@@ -116,5 +118,134 @@ status=$?
 (cd "$WORK" && timeout 60 "$BUILD/tools/play_sound" time.wav 300)
 status=$?
 [ "$status" -eq 2 ] || fail "play_sound exited with $status when ended during the chime"
+
+# ---- heard whole: any rate, a file written through a pipe, a folder named in Latin-1 ----------
+
+for tool in sox xdotool Xvfb openbox; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed"
+        exit 77
+    fi
+done
+HERE=$(cd "$(dirname "$0")" && pwd)
+. "$HERE/x_session.sh"
+. "$HERE/game_driver.sh"
+APP=
+VELMORA=$(realpath "$1") || exit 1
+trap '[ -n "$APP" ] && kill "$APP" 2>/dev/null; x_stop; cleanup' EXIT
+
+# Records the sink's monitor into $1 until record_stop; returns once samples are coming in.
+record_start() {
+    parec -d velmora_null.monitor --format=s16le --rate=$RATE --channels=1 --raw \
+        --latency-msec=20 >"$1" &
+    REC_PID=$!
+    REC_FILE=$1
+    local i
+    for ((i = 0; i < 200; i++)); do
+        (($(stat -c %s "$1") > RATE / 5)) && return 0
+        sleep 0.05
+    done
+    return 1
+}
+# Stops it once a further half second has come in, so that a sound's end is in it.
+record_stop() {
+    local size i
+    size=$(stat -c %s "$REC_FILE")
+    for ((i = 0; i < 200; i++)); do
+        (($(stat -c %s "$REC_FILE") > size + RATE)) && break
+        sleep 0.05
+    done
+    kill "$REC_PID"
+    wait "$REC_PID" 2>/dev/null
+    REC_PID=
+}
+
+# How long the recording holds a sound: from its first loud 5 ms to its last, with no silence
+# in between; it must be the file's length to within 30 ms (0: nothing may be heard).
+cat >"$WORK/heard.py" <<'PY'
+import array, math, sys
+rec = array.array('h', open(sys.argv[1], 'rb').read())
+rate, seconds = int(sys.argv[2]), float(sys.argv[3])
+win = rate // 200
+loud = [math.sqrt(sum(v * v for v in rec[i:i + win]) / win) > 0.05 * 32768
+        for i in range(0, len(rec) - win, win)]
+if seconds == 0 or not any(loud):
+    print(f"{loud.count(True) * win / rate:.3f} s heard")
+    if seconds == 0 and any(loud):
+        sys.exit("something was heard")
+    sys.exit(0 if seconds == 0 else "nothing was heard")
+first = loud.index(True)
+last = len(loud) - 1 - loud[::-1].index(True)
+heard = (last - first + 1) * win / rate
+gaps = loud[first:last + 1].count(False) * win / rate
+print(f"heard {heard:.3f} s of a {seconds:.3f} s sound, {gaps:.3f} s of it silent")
+if abs(heard - seconds) > 0.030 or gaps > 0.010:
+    sys.exit("the sound was not heard whole")
+PY
+
+# Plays $2 from the folder $1 with play_sound and checks that $3 seconds of it were heard.
+heard_whole() {
+    record_start "$WORK/heard.raw" || fail "the recorder did not start"
+    (cd "$1" && timeout 60 "$BUILD/tools/play_sound" "$2" 30000)
+    status=$?
+    record_stop
+    [ "$status" -eq 0 ] || fail "play_sound exited with $status on $2"
+    python3 "$WORK/heard.py" "$WORK/heard.raw" "$RATE" "$3"
+}
+
+# 2 MHz: each chunk read converts to a few output frames; the stream must still start with
+# enough queued that the server never runs dry and drops its beginning.
+sox -n -r 2000000 -b 16 -c 1 "$WORK/fast.wav" synth 2 sine 1000 vol 0.5 || fail "sox failed"
+heard_whole "$WORK" fast.wav 2 || fail "the 2 MHz file was not heard whole"
+
+# Written through a pipe, the file keeps the writer's placeholder for its data size.
+sox -n -r 22050 -b 16 -c 1 -t wav - synth 1.5 sine 660 vol 0.5 2>/dev/null | cat >"$WORK/piped.wav"
+[ "$(od -An -tx1 -j40 -N4 "$WORK/piped.wav" | tr -d ' ')" = 00f0ff7f ] ||
+    fail "sox did not leave its placeholder data size"
+heard_whole "$WORK" piped.wav 1.5 || fail "the file written through a pipe was not heard whole"
+
+# The game started in a folder whose name is Latin-1 ("café"), not UTF-8: its time.wav is heard
+# at the end of the 0:30 countdown.
+CAFE="$WORK/caf"$'\xe9'
+mkdir "$CAFE" && sox -n -r 44100 -b 16 -c 1 "$CAFE/time.wav" synth 1 sine 880 vol 0.5 ||
+    fail "could not make the Latin-1 folder"
+x_start "$WORK" || fail "Xvfb did not start"
+(cd "$CAFE" && exec "$VELMORA" >"$WORK/game.log" 2>&1) &
+APP=$!
+game=$(x_wait_window '^Velmora Version 2.0$' 20 "$APP") || fail "the game window did not show"
+sleep 0.3
+game_deal_short_timer "$game" || fail "the 0:30 card was not dealt"
+record_start "$WORK/game.raw" || fail "the recorder did not start"
+game_start_timer "$game"
+t0=$(date +%s%N)
+game_wait_stream "$APP" 45 || fail "no sound from the game in the Latin-1 folder"
+took=$((($(date +%s%N) - t0) / 1000000))
+echo "the game's time.wav began ${took} ms after Start Timer"
+((took >= 30000)) || fail "time.wav began before the countdown's end"
+# Played out once its stream leaves the server.
+for ((i = 0; i < 200; i++)); do
+    pactl list sink-inputs 2>/dev/null | grep -q "application.process.id = \"$APP\"" || break
+    sleep 0.05
+done
+record_stop
+python3 "$WORK/heard.py" "$WORK/game.raw" "$RATE" 1 || fail "the game's time.wav was not heard whole"
+kill "$APP"
+wait "$APP" 2>/dev/null
+APP=
+
+# A server stopped when the sound is asked for and woken 3 s later: the request was dropped at
+# its 2 s limit, so nothing sounds long after its moment.
+record_start "$WORK/late.raw" || fail "the recorder did not start"
+kill -STOP "$PULSE_PID"
+(cd "$WORK" && exec timeout 60 "$BUILD/tools/play_sound" time.wav 20000 >"$WORK/late.log" 2>&1) &
+LATE=$!
+sleep 3
+kill -CONT "$PULSE_PID"
+wait "$LATE"
+status=$?
+record_stop
+[ "$status" -eq 1 ] || fail "play_sound exited with $status, not 1 (nothing played), after the server woke"
+python3 "$WORK/heard.py" "$WORK/late.raw" "$RATE" 0 ||
+    fail "the sound came after the server woke, long after it was asked for"
 
 echo "PASS: the chime was heard on the sound server"

@@ -71,7 +71,8 @@ grep -E 'Assertion|AddressSanitizer|runtime error:' "$WORK/out.log" && fail "the
 # ---- play_sound --------------------------------------------------------------------------------------
 
 t0=$(ms)
-(cd "$WORK" && timeout -k 2 12 "$BUILD/tools/play_sound" time.wav 2000 >"$WORK/play.log" 2>&1)
+# Its timeout comes before the player's own 2 s limit on starting a sound.
+(cd "$WORK" && timeout -k 2 12 "$BUILD/tools/play_sound" time.wav 1500 >"$WORK/play.log" 2>&1)
 status=$?
 took=$(($(ms) - t0))
 echo "play_sound returned $status after $took ms"

@@ -23,11 +23,16 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+#include <climits>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using sound::AudioFormat;
 using sound::Converter;
@@ -143,10 +148,16 @@ double noiseRatio(const std::vector<float> &samples, int rate, int channels, qin
 class FakeOutput final : public sound::Output {
 public:
     explicit FakeOutput(AudioFormat format = {48000, 2}, Device device = Device::Ready)
-        : m_format(format), m_device(device)
+        : lookUpEnds(device), m_format(format)
     {
     }
 
+    // How the device look-up ends; Looking: a server that does not answer (for now).
+    std::atomic<Device> lookUpEnds;
+    // A server that takes no stream (for now): an opened one stays Starting.
+    std::atomic<bool> held{false};
+    // Runs on the player's thread as each stream opens.
+    std::function<void()> onOpen;
     std::atomic<bool> paused{false};
     std::atomic<qint64> frames{0};
     std::atomic<int> streams{0};
@@ -163,7 +174,8 @@ public:
         wake();
     }
 
-    void wait() override
+    // The player's clock is the test's: a wait ends only when something wakes it.
+    void wait(std::int64_t) override
     {
         std::unique_lock lock(m_mutex);
         m_woken.wait(lock, [this] { return m_wake; });
@@ -176,15 +188,22 @@ public:
         m_woken.notify_all();
     }
     void lookUp() override {}
-    Device device() override { return m_device; }
+    Device device() override { return lookUpEnds; }
     AudioFormat format() override { return m_format; }
     void open() override
     {
+        if (onOpen)
+            onOpen();
         ++streams;
         m_draining = false;
         note("open");
     }
-    Stream stream() override { return m_draining ? Stream::Drained : Stream::Playing; }
+    Stream stream() override
+    {
+        if (held)
+            return Stream::Starting;
+        return m_draining ? Stream::Drained : Stream::Playing;
+    }
     std::int64_t writable() override { return paused ? 0 : 1 << 20; }
     void write(const float *samples, std::int64_t count) override
     {
@@ -209,7 +228,6 @@ private:
     }
 
     const AudioFormat m_format;
-    const Device m_device;
     bool m_draining = false;
     mutable std::mutex m_mutex;
     std::condition_variable m_woken;
@@ -217,15 +235,30 @@ private:
     QStringList m_log;
 };
 
-// A player on a fake output, with its notifications recorded.
+using OpenFile = std::function<std::unique_ptr<WaveReader>(int folder, const std::string &name)>;
+
+// A player on a fake output and a virtual clock, with its notifications recorded.
 struct Player {
     explicit Player(AudioFormat format = {48000, 2},
-                    sound::Output::Device device = sound::Output::Device::Ready)
+                    sound::Output::Device device = sound::Output::Device::Ready,
+                    OpenFile open = {})
         : output(new FakeOutput(format, device)),
-          player(std::make_unique<WaveSoundPlayer>(std::unique_ptr<sound::Output>(output)))
+          player(std::make_unique<WaveSoundPlayer>(
+              std::unique_ptr<sound::Output>(output),
+              WaveSoundPlayer::Environment{std::move(open),
+                                           [clock = clockMs] { return clock->load(); }}))
     {
     }
 
+    // Moves the player's clock on and lets its thread look at it.
+    void advance(std::int64_t ms)
+    {
+        *clockMs += ms;
+        output->wake();
+    }
+
+    std::shared_ptr<std::atomic<std::int64_t>> clockMs =
+        std::make_shared<std::atomic<std::int64_t>>(1000000);
     FakeOutput *output; // owned by the player
     std::unique_ptr<WaveSoundPlayer> player;
     QSignalSpy opened{player.get(), &WaveSoundPlayer::opened};
@@ -268,6 +301,18 @@ private slots:
     void noServerPlaysNothing();
     void dyingMidSoundIsSafe();
     void wakeBeforeWaitIsKept();
+
+    void findsTimeWavInAnyFolder_data();
+    void findsTimeWavInAnyFolder();
+    void readsFilesWrittenThroughAPipe_data();
+    void readsFilesWrittenThroughAPipe();
+    void converterRefusesRatesOfZeroOrLess_data();
+    void converterRefusesRatesOfZeroOrLess();
+    void streamStartsWithEnoughQueued_data();
+    void streamStartsWithEnoughQueued();
+    void stuckDecoderIsBounded();
+    void lateSoundIsDropped_data();
+    void lateSoundIsDropped();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -334,6 +379,17 @@ void TestSound::initTestCase()
     QCOMPARE(::mkfifo(QFile::encodeName(path("fifo.wav")).constData(), 0600), 0);
     QVERIFY(QFile::link("/dev/zero", path("device.wav")));
     QVERIFY(writeBytes(path("long.wav"), pcm16Wave(48000, 2, 48000 * 20)));
+
+    // A writer's placeholder for the data size after a list that loops libsndfile: still refused.
+    QByteArray loopingPiped = overrun;
+    const qsizetype dataAt = loopingPiped.indexOf("data", 36);
+    QVERIFY(dataAt > 36);
+    loopingPiped.replace(dataAt + 4, 4, le32(0xffffffff));
+    QVERIFY(writeBytes(path("list-overrun-piped.wav"), loopingPiped));
+    // A finished file whose data chunk is empty, a list after it: a size of 0 that is meant.
+    QByteArray emptyData = pcm16Wave(8000, 1, 0) + "LIST" + le32(4) + "INFO";
+    emptyData.replace(4, 4, le32(quint32(emptyData.size() - 8)));
+    QVERIFY(writeBytes(path("empty-data-then-list.wav"), emptyData));
 }
 
 void TestSound::readsEveryEncoding_data()
@@ -389,6 +445,8 @@ void TestSound::refusesUnplayableFiles_data()
     QTest::newRow("a folder") << "folder.wav";
     QTest::newRow("a pipe with no writer") << "fifo.wav";
     QTest::newRow("a device") << "device.wav";
+    QTest::newRow("placeholder data size after a looping list") << "list-overrun-piped.wav";
+    QTest::newRow("empty data chunk of a finished file") << "empty-data-then-list.wav";
 }
 
 void TestSound::refusesUnplayableFiles()
@@ -730,7 +788,7 @@ void TestSound::wakeBeforeWaitIsKept()
     std::atomic<bool> done{false};
     std::thread waiter([&] {
         out.wake();
-        out.wait();
+        out.wait(-1);
         done = true;
     });
     QElapsedTimer clock;
@@ -742,6 +800,309 @@ void TestSound::wakeBeforeWaitIsKept()
         out.wake(); // frees a waiter that missed it, so the test ends either way
     waiter.join();
     QVERIFY2(kept, "wait() did not return after an earlier wake()");
+}
+
+namespace {
+
+int threadCount()
+{
+    return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// Folders made one inside the other from the test's folder, `depth` deep, each named
+// `component`, with the current folder at the deepest; taken down again at the end, the
+// current folder back where it was. Only the system's calls relative to the current folder
+// serve here: the path may be no text, and longer than PATH_MAX.
+struct NestedFolders {
+    NestedFolders(const QString &base, const QByteArray &name, int levels)
+        : component(name), depth(levels), home(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)),
+          top(QFile::encodeName(base))
+    {
+        ok = home >= 0 && ::chdir(top.constData()) == 0;
+        for (int i = 0; ok && i < depth; ++i)
+            ok = ::mkdir(component.constData(), 0700) == 0 && ::chdir(component.constData()) == 0;
+    }
+    ~NestedFolders()
+    {
+        if (::chdir(top.constData()) == 0) {
+            int down = 0;
+            while (down < depth && ::chdir(component.constData()) == 0)
+                ++down;
+            ::unlink("time.wav");
+            for (; down > 0; --down)
+                if (::chdir("..") != 0 || ::rmdir(component.constData()) != 0)
+                    break;
+        }
+        if (home >= 0) {
+            (void)!::fchdir(home);
+            ::close(home);
+        }
+    }
+    bool leave() { return ::fchdir(home) == 0; }
+
+    QByteArray component;
+    int depth;
+    int home;
+    QByteArray top;
+    bool ok = false;
+};
+
+} // namespace
+
+void TestSound::findsTimeWavInAnyFolder_data()
+{
+    QTest::addColumn<QByteArray>("component");
+    QTest::addColumn<int>("depth");
+    QTest::newRow("a name in Latin-1, not UTF-8") << QByteArray("caf\xe9") << 1;
+    QTest::newRow("a path longer than PATH_MAX") << QByteArray(200, 'd') << 25;
+}
+
+void TestSound::findsTimeWavInAnyFolder()
+{
+    QFETCH(QByteArray, component);
+    QFETCH(int, depth);
+    const QByteArray wav = readAll(path("pcm32.wav"));
+    Player p;
+    {
+        NestedFolders here(m_dir.path(), component, depth);
+        QVERIFY(here.ok);
+        if (depth > 1) {
+            char buffer[PATH_MAX];
+            QVERIFY(!::getcwd(buffer, sizeof buffer));
+        }
+        const int fd = ::open("time.wav", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        const bool written = ::write(fd, wav.constData(), size_t(wav.size())) == wav.size();
+        ::close(fd);
+        QVERIFY(written);
+
+        p.player->playSound("time.wav");
+        // Leaving the folder right after the call must not lose the file.
+        QVERIFY(here.leave());
+        QVERIFY(p.finished.wait(WaitMs));
+    }
+    QCOMPARE(p.opened.size(), 1);
+    QCOMPARE(p.opened.at(0).at(0).toInt(), 22050);
+    QCOMPARE(p.opened.at(0).at(2).toLongLong(), qint64(ToneFrames));
+    QCOMPARE(p.player->counters().framesRead, qint64(ToneFrames));
+}
+
+void TestSound::readsFilesWrittenThroughAPipe_data()
+{
+    QTest::addColumn<quint32>("riffSize");
+    QTest::addColumn<quint32>("dataSize");
+    QTest::newRow("0x7ffff000, as sox writes") << 0x7ffff024u << 0x7ffff000u;
+    QTest::newRow("0x7fffffff") << 0x7fffffffu << 0x7fffffffu;
+    QTest::newRow("0xffffffff") << 0xffffffffu << 0xffffffffu;
+    QTest::newRow("0, RIFF size 0") << 0u << 0u;
+    QTest::newRow("0, RIFF size of the header alone") << 36u << 0u;
+    QTest::newRow("0, RIFF size 8") << 8u << 0u;
+}
+
+void TestSound::readsFilesWrittenThroughAPipe()
+{
+    QFETCH(quint32, riffSize);
+    QFETCH(quint32, dataSize);
+    constexpr qint64 Frames = 3001;
+    const QByteArray whole = pcm16Wave(22050, 2, Frames);
+    const auto reference = WaveReader::openBytes(whole.constData(), size_t(whole.size()));
+    QVERIFY(reference);
+    const std::vector<float> expected = readWhole(*reference);
+
+    QByteArray piped = whole;
+    QCOMPARE(piped.mid(36, 4), QByteArray("data"));
+    piped.replace(4, 4, le32(riffSize));
+    piped.replace(40, 4, le32(dataSize));
+    const QString file = path("piped.wav");
+    QVERIFY(writeBytes(file, piped));
+
+    // Whole, from the file and from memory, and through the player.
+    const auto reader = WaveReader::openFile(QFile::encodeName(file).toStdString());
+    QVERIFY(reader);
+    QCOMPARE(reader->frames(), Frames);
+    QCOMPARE(readWhole(*reader), expected);
+    const auto fromBytes = WaveReader::openBytes(piped.constData(), size_t(piped.size()));
+    QVERIFY(fromBytes);
+    QCOMPARE(readWhole(*fromBytes), expected);
+
+    Player p;
+    p.player->playSound(file);
+    QVERIFY(p.finished.wait(WaitMs));
+    QCOMPARE(p.player->counters().framesRead, Frames);
+}
+
+void TestSound::converterRefusesRatesOfZeroOrLess_data()
+{
+    QTest::addColumn<AudioFormat>("in");
+    QTest::addColumn<AudioFormat>("out");
+    QTest::newRow("output at 0 Hz") << AudioFormat{48000, 2} << AudioFormat{0, 2};
+    QTest::newRow("output at -1 Hz") << AudioFormat{48000, 2} << AudioFormat{-1, 2};
+    QTest::newRow("output at INT_MIN Hz") << AudioFormat{8, 1} << AudioFormat{INT_MIN, 1};
+    QTest::newRow("input at 0 Hz") << AudioFormat{0, 1} << AudioFormat{48000, 2};
+    QTest::newRow("input at -44100 Hz") << AudioFormat{-44100, 1} << AudioFormat{48000, 2};
+}
+
+void TestSound::converterRefusesRatesOfZeroOrLess()
+{
+    QFETCH(AudioFormat, in);
+    QFETCH(AudioFormat, out);
+    // On a thread of its own, so that a converter that never returns fails the test.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    bool processed = true, finished = true;
+    std::int64_t chunk = 0, emitted = 0;
+    std::thread([&, in, out] {
+        Converter converter(in, out);
+        const std::vector<float> frames(size_t(in.channels) * 64, 0.5f);
+        const Converter::Emit count = [&](const float *, std::int64_t n) {
+            emitted += n;
+            return true;
+        };
+        const bool p = converter.process(frames.data(), 64, count);
+        const bool f = converter.finish(count);
+        std::lock_guard lock(mutex);
+        chunk = converter.inputChunkFrames();
+        processed = p;
+        finished = f;
+        done = true;
+        changed.notify_all();
+    }).detach();
+    std::unique_lock lock(mutex);
+    if (!changed.wait_for(lock, std::chrono::seconds(10), [&] { return done; }))
+        qFatal("the converter never returned for a rate of %d Hz to %d Hz", in.sampleRate,
+               out.sampleRate);
+    QVERIFY(!processed);
+    QVERIFY(!finished);
+    QCOMPARE(emitted, std::int64_t(0));
+    QVERIFY(chunk >= 1);
+}
+
+void TestSound::streamStartsWithEnoughQueued_data()
+{
+    QTest::addColumn<quint32>("rate");
+    QTest::addColumn<qint64>("frames");
+    // Each chunk read at a high rate converts to a few frames of the output's.
+    QTest::newRow("48 kHz, 1 s") << 48000u << qint64(48000);
+    QTest::newRow("384 kHz, 1 s") << 384000u << qint64(384000);
+    QTest::newRow("2 MHz, 1 s") << 2000000u << qint64(2000000);
+    QTest::newRow("10 MHz, 0.5 s") << 10000000u << qint64(5000000);
+    QTest::newRow("2 MHz, 0.05 s: shorter than the target latency") << 2000000u << qint64(100000);
+    QTest::newRow("2 MHz, 0.5 s: shorter than the queue") << 2000000u << qint64(1000000);
+}
+
+void TestSound::streamStartsWithEnoughQueued()
+{
+    QFETCH(quint32, rate);
+    QFETCH(qint64, frames);
+    const QString file = path("fast.wav");
+    QVERIFY(writeBytes(file, pcm16Wave(rate, 1, frames)));
+    Player p;
+    std::atomic<qint64> queuedAtOpen{-1};
+    p.output->onOpen = [&] { queuedAtOpen = p.player->counters().queueSize; };
+    p.player->playSound(file);
+    QVERIFY(p.finished.wait(WaitMs));
+
+    // A full queue (a second of the output's, well past the stream's 200 ms target latency),
+    // or the whole sound where that is shorter.
+    const qint64 total = p.player->counters().framesWritten;
+    QVERIFY2(std::abs(double(total) - double(frames) * 48000 / rate) <= 2.0,
+             QByteArray::number(total));
+    const qint64 needed = std::min<qint64>(48000, total);
+    QVERIFY2(queuedAtOpen >= needed, QByteArray::number(queuedAtOpen.load())
+                 + " frames queued at the start, " + QByteArray::number(needed) + " needed");
+    QCOMPARE(p.output->streams.load(), 1);
+}
+
+void TestSound::stuckDecoderIsBounded()
+{
+    // A reader that never returns (until the test ends), as libsndfile stuck in a hostile file.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        std::atomic<int> calls{0};
+    };
+    const auto gate = std::make_shared<Gate>();
+    const OpenFile stuck = [gate](int, const std::string &) -> std::unique_ptr<WaveReader> {
+        ++gate->calls;
+        std::unique_lock lock(gate->mutex);
+        gate->opened.wait(lock, [&] { return gate->open; });
+        return nullptr;
+    };
+    const int before = threadCount();
+    {
+        Player p({48000, 2}, sound::Output::Device::Ready, stuck);
+        p.player->playSound(path("pcm16.wav"));
+        QTRY_COMPARE_WITH_TIMEOUT(gate->calls.load(), 1, WaitMs);
+
+        // A hundred countdowns end meanwhile, each after the one before was given up: every
+        // call returns, though the reader never does, and each sound is dropped at its limit.
+        for (int i = 0; i < 100; ++i) {
+            p.player->playSound(path("pcm16.wav"));
+            p.advance(WaveSoundPlayer::StartLimitMs);
+            QVERIFY(p.finished.wait(WaitMs));
+        }
+        QCOMPARE(gate->calls.load(), 1);
+        QCOMPARE(p.opened.size(), 0);
+        QCOMPARE(p.output->streams.load(), 0);
+        // The player's thread and its one decode thread.
+        QVERIFY2(threadCount() <= before + 2, QByteArray::number(threadCount() - before));
+
+        // Its end does not wait for the stuck thread.
+        p.player.reset();
+    }
+    // Let go, the thread left behind ends on its own (threads of earlier tests may end too).
+    {
+        std::lock_guard lock(gate->mutex);
+        gate->open = true;
+    }
+    gate->opened.notify_all();
+    QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= before, WaitMs);
+}
+
+void TestSound::lateSoundIsDropped_data()
+{
+    QTest::addColumn<bool>("stuckAtLookUp"); // else the server takes no stream
+    QTest::addColumn<qint64>("serverBackAfterMs");
+    QTest::addColumn<bool>("plays");
+    QTest::newRow("look-up answered within the limit") << true << qint64(1999) << true;
+    QTest::newRow("look-up answered at the limit") << true << qint64(2000) << false;
+    QTest::newRow("look-up answered 30 s late") << true << qint64(30000) << false;
+    QTest::newRow("stream taken within the limit") << false << qint64(1999) << true;
+    QTest::newRow("stream taken at the limit") << false << qint64(2000) << false;
+}
+
+void TestSound::lateSoundIsDropped()
+{
+    QFETCH(bool, stuckAtLookUp);
+    QFETCH(qint64, serverBackAfterMs);
+    QFETCH(bool, plays);
+    using Device = sound::Output::Device;
+    Player p({48000, 2}, stuckAtLookUp ? Device::Looking : Device::Ready);
+    p.output->held = !stuckAtLookUp;
+    p.player->playSound(path("pcm16.wav"));
+    if (!stuckAtLookUp)
+        QTRY_COMPARE_WITH_TIMEOUT(p.output->streams.load(), 1, WaitMs);
+    p.advance(serverBackAfterMs);
+    if (!plays)
+        QVERIFY(p.finished.wait(WaitMs)); // dropped, with the server still silent
+
+    // The server answers again.
+    p.output->lookUpEnds = Device::Ready;
+    p.output->held = false;
+    p.output->wake();
+    if (plays) {
+        QVERIFY(p.finished.wait(WaitMs));
+        QCOMPARE(p.output->log(), (QStringList{"open", "drain", "close"}));
+        QVERIFY(p.output->frames > 0);
+        return;
+    }
+    // Nothing comes of the dropped sound: a later request finds it all done.
+    p.player->playSound(path("missing.wav"));
+    QVERIFY(p.finished.wait(WaitMs));
+    QCOMPARE(p.output->frames.load(), qint64(0));
+    QCOMPARE(p.output->log(), stuckAtLookUp ? QStringList{} : (QStringList{"open", "close"}));
 }
 
 QTEST_GUILESS_MAIN(TestSound)

@@ -1,6 +1,7 @@
 // Plays one wave file through the game's sound service and exits when it has ended.
 // Usage: play_sound FILE [timeout-ms]
-// Exit status: 0 played out (or opened with no output to play on), 1 not a playable wave file,
+// Exit status: 0 played out (or opened with no output to play on), 1 not a playable wave file
+// (or a sound that could not start within 2 s, e.g. on a server that does not answer),
 // 2 timed out, 64 bad usage.
 
 #include "sound/wavsound.h"

@@ -34,9 +34,12 @@ struct Converter::Stage {
     std::vector<float> out;
 };
 
-Converter::Converter(AudioFormat in, AudioFormat out) : m_in(in), m_out(out)
+Converter::Converter(AudioFormat in, AudioFormat out)
+    : m_in(in), m_out(out),
+      m_valid(in.sampleRate > 0 && out.sampleRate > 0 && in.channels > 0 && out.channels > 0)
 {
-    if (in.sampleRate == out.sampleRate)
+    // A rate of 0 or less has no ratio to chain towards: refused, never looped on.
+    if (!m_valid || in.sampleRate == out.sampleRate)
         return;
     // Chained passes where the ratio is beyond one pass, e.g. 1 Hz up to 48 kHz.
     double rest = double(out.sampleRate) / double(in.sampleRate);
@@ -52,6 +55,8 @@ Converter::~Converter() = default;
 
 std::int64_t Converter::inputChunkFrames() const
 {
+    if (!m_valid)
+        return 1;
     const double perInput = double(m_out.sampleRate) / double(m_in.sampleRate);
     const double frames = double(MaxOutputFrames) / perInput;
     // Many channels read fewer frames at a time, so one chunk stays about a megabyte at most.
@@ -61,6 +66,8 @@ std::int64_t Converter::inputChunkFrames() const
 
 bool Converter::process(const float *frames, std::int64_t count, const Emit &emit)
 {
+    if (!m_valid)
+        return false;
     const float *mixed = frames;
     if (m_in.channels != m_out.channels) {
         // A mono file sounds on every output channel. Otherwise input channel c goes to
@@ -100,7 +107,7 @@ bool Converter::process(const float *frames, std::int64_t count, const Emit &emi
 
 bool Converter::finish(const Emit &emit)
 {
-    return m_stages.empty() || feed(0, nullptr, 0, true, emit);
+    return m_valid && (m_stages.empty() || feed(0, nullptr, 0, true, emit));
 }
 
 // Runs `count` frames through stage `index` and everything after it. The output buffer is

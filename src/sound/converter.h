@@ -23,6 +23,7 @@ public:
     // Output pieces of at most this many frames, whatever the ratio of the rates.
     static constexpr std::int64_t MaxOutputFrames = 4096;
 
+    // A rate or channel count of 0 or less makes a converter that refuses every call.
     Converter(AudioFormat in, AudioFormat out);
     ~Converter();
     Converter(const Converter &) = delete;
@@ -31,8 +32,8 @@ public:
     // Input frames that convert to no more than about MaxOutputFrames; at least one.
     std::int64_t inputChunkFrames() const;
 
-    // Converts `count` interleaved input frames. False once `emit` has refused, or when the
-    // resampler fails.
+    // Converts `count` interleaved input frames. False once `emit` has refused, when the
+    // resampler fails, or when the formats were refused.
     bool process(const float *frames, std::int64_t count, const Emit &emit);
     // Flushes what the resampler still holds at the end of the input.
     bool finish(const Emit &emit);
@@ -45,6 +46,7 @@ private:
 
     AudioFormat m_in;
     AudioFormat m_out;
+    bool m_valid;
     std::vector<float> m_mixed;
     std::vector<std::unique_ptr<Stage>> m_stages; // none when the rates are equal
 };

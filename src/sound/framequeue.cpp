@@ -79,6 +79,12 @@ std::int64_t FrameQueue::highWater() const
     return m_highWater;
 }
 
+bool FrameQueue::closed() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_closed;
+}
+
 bool FrameQueue::exhausted() const
 {
     std::lock_guard lock(m_mutex);

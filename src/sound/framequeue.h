@@ -29,6 +29,7 @@ public:
     std::int64_t capacity() const { return m_capacity; }
     std::int64_t size() const;
     std::int64_t highWater() const;
+    bool closed() const;    // no more frames will come in
     bool exhausted() const; // closed and empty: no frame will come
 
 private:

@@ -11,12 +11,14 @@ namespace sound {
 class Output {
 public:
     enum class Device { Looking, Ready, None };
-    enum class Stream { Playing, Drained, Failed };
+    // Starting: opened, not yet taken by the server, so nothing is written yet.
+    enum class Stream { Starting, Playing, Drained, Failed };
 
     virtual ~Output() = default;
 
-    // Blocks until something happened or wake() was called, then runs what came in.
-    virtual void wait() = 0;
+    // Blocks until something happened, wake() was called or `timeoutMs` passed (never, if
+    // negative), then runs what came in.
+    virtual void wait(std::int64_t timeoutMs) = 0;
     // Ends a wait() now or makes the next one return at once. Any thread.
     virtual void wake() = 0;
 

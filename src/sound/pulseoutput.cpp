@@ -8,6 +8,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -54,16 +55,18 @@ void PulseOutput::woken(pa_mainloop_api *, pa_io_event *, int fd, pa_io_event_fl
     (void)!::read(fd, &count, sizeof count);
 }
 
-void PulseOutput::wait()
+void PulseOutput::wait(std::int64_t timeoutMs)
 {
-    if (m_wakeEvent) {
-        pa_mainloop_iterate(m_loop, 1, nullptr);
-    } else if (m_loop) {
-        // No wake-up counter: a wake-up may be missed, so look again every 20 ms.
-        if (pa_mainloop_prepare(m_loop, 20 * 1000) >= 0 && pa_mainloop_poll(m_loop) >= 0)
+    // No wake-up counter: a wake-up may be missed, so look again every 20 ms.
+    if (!m_wakeEvent)
+        timeoutMs = timeoutMs < 0 ? 20 : std::min<std::int64_t>(timeoutMs, 20);
+    if (m_loop) {
+        const int timeoutUs =
+            timeoutMs < 0 ? -1 : int(std::min<std::int64_t>(timeoutMs, 1000000) * 1000);
+        if (pa_mainloop_prepare(m_loop, timeoutUs) >= 0 && pa_mainloop_poll(m_loop) >= 0)
             pa_mainloop_dispatch(m_loop);
     } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
     }
 }
 
@@ -200,6 +203,8 @@ Output::Stream PulseOutput::stream()
     const pa_stream_state_t state = pa_stream_get_state(m_stream);
     if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED)
         return Stream::Failed;
+    if (state != PA_STREAM_READY)
+        return Stream::Starting;
     if (m_drainWanted && state == PA_STREAM_READY) {
         m_drainWanted = false;
         m_drain = pa_stream_drain(m_stream, &PulseOutput::drained, this);

@@ -24,7 +24,7 @@ public:
     PulseOutput();
     ~PulseOutput() override;
 
-    void wait() override;
+    void wait(std::int64_t timeoutMs) override;
     void wake() override;
     void lookUp() override;
     Device device() override;

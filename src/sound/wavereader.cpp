@@ -25,6 +25,21 @@ struct WaveReader::Source {
     {
         return offset >= 0 && readAt(offset, out, count) == count;
     }
+
+    // As readAt, but with the four bytes at `patchAt` (if any) read as `patch`: the size the
+    // decoder sees for a data chunk whose writer could not go back to fill it in.
+    std::int64_t readPatched(std::int64_t offset, void *out, std::int64_t count)
+    {
+        const std::int64_t got = readAt(offset, out, count);
+        auto *bytes = static_cast<unsigned char *>(out);
+        const std::int64_t end = std::min(offset + got, patchAt + 4);
+        for (std::int64_t i = std::max(offset, patchAt); patchAt >= 0 && i < end; ++i)
+            bytes[i - offset] = patch[i - patchAt];
+        return got;
+    }
+
+    std::int64_t patchAt = -1;
+    unsigned char patch[4] = {};
 };
 
 namespace {
@@ -95,7 +110,7 @@ sf_count_t ioSeek(sf_count_t offset, int whence, void *user)
 sf_count_t ioRead(void *ptr, sf_count_t count, void *user)
 {
     auto *src = static_cast<WaveReader::Source *>(user);
-    const std::int64_t got = count > 0 ? src->readAt(src->pos, ptr, count) : 0;
+    const std::int64_t got = count > 0 ? src->readPatched(src->pos, ptr, count) : 0;
     src->pos += got;
     return got;
 }
@@ -121,9 +136,27 @@ std::uint32_t sizeField(const unsigned char *bytes, bool bigEndian)
                            | std::uint32_t(bytes[1]) << 8 | bytes[0];
 }
 
+void putSizeField(unsigned char *bytes, std::uint32_t size, bool bigEndian)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[bigEndian ? 3 - i : i] = static_cast<unsigned char>(size >> (8 * i));
+}
+
 bool is(const unsigned char *bytes, const char *id)
 {
     return std::memcmp(bytes, id, 4) == 0;
+}
+
+// A writer that cannot seek back (one writing to a pipe) leaves one of these as the data
+// chunk's size, and the samples run to the end of the file. A size of 0 counts only where
+// the RIFF size was not filled in either: a finished file with an empty data chunk has its
+// RIFF size right.
+bool placeholderDataSize(std::uint32_t size, std::uint32_t riffSize, std::int64_t rest,
+                         std::int64_t fileSize)
+{
+    if (size == 0x7ffff000 || size == 0x7fffffff || size == 0xffffffff)
+        return std::int64_t(size) > rest;
+    return size == 0 && rest > 0 && std::int64_t(riffSize) != fileSize - 8;
 }
 
 // The entries of a LIST or INFO chunk, from `pos` up to `end`, walked as libsndfile reads
@@ -155,8 +188,10 @@ bool listEntriesFit(WaveReader::Source &src, std::int64_t pos, std::int64_t end,
 
 // Only RIFF/WAVE files go on to libsndfile, so that its parsers for other formats never see
 // them. libsndfile quietly shortens a data chunk that runs past the end of the file; such a
-// file was cut short and plays nothing. Files that would send libsndfile into an endless
-// loop are refused as well. Other oddities are left for libsndfile to judge.
+// file was cut short and plays nothing, unless its size is a placeholder left by a writer
+// that could not seek back: then the data runs to the end of the file, and libsndfile is
+// shown that length. Files that would send libsndfile into an endless loop are refused as
+// well. Other oddities are left for libsndfile to judge.
 bool looksLikeWholeWave(WaveReader::Source &src)
 {
     unsigned char head[12];
@@ -176,6 +211,15 @@ bool looksLikeWholeWave(WaveReader::Source &src)
             return true;
         const std::uint32_t size = sizeField(chunk + 4, bigEndian);
         const std::int64_t body = offset + 8;
+        const std::uint32_t riffSize = sizeField(head + 4, bigEndian);
+        if (is(chunk, "data") && placeholderDataSize(size, riffSize, src.size - body, src.size)) {
+            // Nothing follows the samples, so the walk ends here.
+            src.patchAt = offset + 4;
+            putSizeField(src.patch,
+                         std::uint32_t(std::min<std::int64_t>(src.size - body, 0xffffffff)),
+                         bigEndian);
+            return true;
+        }
         if (is(chunk, "data") && std::int64_t(size) > src.size - body)
             return false;
         // libsndfile reads a list of up to 8 bytes without walking it.
@@ -198,9 +242,14 @@ float clean(float v)
 
 std::unique_ptr<WaveReader> WaveReader::openFile(const std::string &path)
 {
+    return openAt(AT_FDCWD, path);
+}
+
+std::unique_ptr<WaveReader> WaveReader::openAt(int folder, const std::string &name)
+{
     // Opened without blocking and checked once open, so nothing can be swapped in between:
     // a pipe or device named like the sound would block or never end.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
     auto source = std::make_unique<FdSource>(fd);

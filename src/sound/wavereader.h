@@ -16,6 +16,9 @@ public:
     // A regular, non-empty file at `path` (a pipe, device or folder of that name is refused
     // without ever blocking), or nothing.
     static std::unique_ptr<WaveReader> openFile(const std::string &path);
+    // The same for `name` taken relative to the open folder `folder` (AT_FDCWD: the current
+    // one), by the system alone, so any bytes and any depth of folder serve.
+    static std::unique_ptr<WaveReader> openAt(int folder, const std::string &name);
     // The same over bytes in memory, which must outlive the reader.
     static std::unique_ptr<WaveReader> openBytes(const void *data, std::size_t size);
 
