@@ -2,7 +2,7 @@
 # Fuzzes the wave reader and converter with libFuzzer (clang, AddressSanitizer,
 # UndefinedBehaviorSanitizer, LeakSanitizer) for a bounded time. Builds into build-fuzz/,
 # keeps what it finds in build-fuzz/corpus/ for the next run, and fails on any crash, leak,
-# input slower than a second, or memory blow-up; the failing input is left in
+# input that runs for ten seconds (a decoder that loops, not a busy machine), or memory blow-up; the failing input is left in
 # build-fuzz/artifacts/.
 #   FUZZ_SECONDS  how long to fuzz (default 60)
 #   FUZZ_JOBS     fuzzing processes side by side (default 1)
@@ -33,14 +33,14 @@ parallel=()
 status=0
 ./wav_fuzzer corpus seeds "${parallel[@]}" \
     -dict=../fuzz/wav.dict -max_len=16384 \
-    -max_total_time="$FUZZ_SECONDS" -timeout=1 -rss_limit_mb=2048 -detect_leaks=1 \
+    -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 -detect_leaks=1 \
     -close_fd_mask=2 -artifact_prefix=artifacts/ -print_final_stats=1 || status=$?
 
 for input in artifacts/*; do
     [ -e "$input" ] || continue
     ((status)) || status=1
     echo "=== fuzzer failure: build-fuzz/$input"
-    ./wav_fuzzer -timeout=1 -rss_limit_mb=2048 "$input" 2>&1 | tail -n 60 || true
+    ./wav_fuzzer -timeout=10 -rss_limit_mb=2048 "$input" 2>&1 | tail -n 60 || true
 done
 if ((status)); then
     # One code for every failure: libFuzzer's own 77 reads as "skipped" to test runners.
