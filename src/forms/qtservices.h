@@ -38,8 +38,9 @@ public:
     double heightTwips() override;
 };
 
-// Pressing and releasing Alt moves into the menu bar, where a menu's access key opens it, as
-// in the toolkit the windows were laid out for (on this platform's default style it does not).
+// Pressing and releasing Alt moves into the menu bar, its first title lit, where a menu's access
+// key opens it, as in the toolkit the windows were laid out for (on this platform's default style
+// it does not).
 void installMenuAltNavigation();
 
 // Turns the carriage returns that separate prompt lines into line breaks for display.
