@@ -54,7 +54,7 @@ public:
         case XCB_FOCUS_IN:
             return hidden(reinterpret_cast<const xcb_focus_in_event_t *>(event)->event);
         case XCB_CLIENT_MESSAGE: {
-            // Qt takes this message, when it comes back to the window, for a focus-in as well.
+            // Qt takes this message for a focus-in as well.
             const auto *request = reinterpret_cast<const xcb_client_message_event_t *>(event);
             return request->type != XCB_ATOM_NONE && request->type == netActiveWindow() && hidden(request->window);
         }
