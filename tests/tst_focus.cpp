@@ -151,6 +151,21 @@ QWidget *gameButton(Harness &h, int n)
     return n == 1 ? static_cast<QWidget *>(m.Command1) : n == 2 ? static_cast<QWidget *>(m.Command2) : m.Command3.data();
 }
 
+// The game window on screen, or Suggestion Cards opened from it, active.
+forms::Form &activeWithMenuBar(Harness &h, bool onSuggestions)
+{
+    auto &p = h.p();
+    h.startAndHandOver();
+    if (!waitActive(p.Mainfrm.window()))
+        qFatal("the game window did not become active");
+    if (!onSuggestions)
+        return p.Mainfrm;
+    p.Mainfrm.mnuSuggest->trigger();
+    if (!waitActive(p.frmSug.window()))
+        qFatal("Suggestion Cards did not become active");
+    return p.frmSug;
+}
+
 // An X event as the X11 plugin hands it to the event dispatcher's filters.
 bool dispatchX11Event(void *event)
 {
@@ -287,14 +302,8 @@ void FocusTest::altThenLetterEveryTime()
     QFETCH(int, letter);
     QFETCH(WayOut, back);
     Harness h;
-    h.startAndHandOver();
     auto &p = h.p();
-    QVERIFY(waitActive(p.Mainfrm.window()));
-    if (onSuggestions) {
-        p.Mainfrm.mnuSuggest->trigger();
-        QVERIFY(waitActive(p.frmSug.window()));
-    }
-    forms::Form &form = onSuggestions ? static_cast<forms::Form &>(p.frmSug) : p.Mainfrm;
+    forms::Form &form = activeWithMenuBar(h, onSuggestions);
     QWidget *focused = QApplication::focusWidget();
     QVERIFY(focused);
     for (int time = 1; time <= 4; ++time) {
@@ -333,14 +342,7 @@ void FocusTest::altAloneLightsFirstTitle()
 {
     QFETCH(bool, onSuggestions);
     Harness h;
-    h.startAndHandOver();
-    auto &p = h.p();
-    QVERIFY(waitActive(p.Mainfrm.window()));
-    if (onSuggestions) {
-        p.Mainfrm.mnuSuggest->trigger();
-        QVERIFY(waitActive(p.frmSug.window()));
-    }
-    QMenuBar *bar = onSuggestions ? p.frmSug.menuBar() : p.Mainfrm.menuBar();
+    QMenuBar *bar = activeWithMenuBar(h, onSuggestions).menuBar();
     QAction *first = bar->actions().first();
     const QRect title = bar->actionGeometry(first);
     const QImage before = bar->grab(title).toImage();
