@@ -3,11 +3,14 @@
 #include "frameextents.h"
 #include "timer.h"
 #include "twips.h"
+#include "x11watch.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QTimer>
 
 namespace forms {
@@ -19,7 +22,14 @@ static bool s_frameLearned = false;
 
 class FormWindow : public QWidget {
 public:
-    explicit FormWindow(Form &form) : m_form(form) {}
+    explicit FormWindow(Form &form) : m_form(form)
+    {
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            // Only what the user sees: Qt may move the focus of a hidden window on its own.
+            if (now && now->window() == this && isVisible() && !qobject_cast<QMenuBar *>(now))
+                m_lastFocus = now;
+        });
+    }
 
 protected:
     void closeEvent(QCloseEvent *e) override
@@ -36,6 +46,11 @@ protected:
         case QEvent::Move:
         case QEvent::Resize:
             m_form.frameMaybeKnown();
+            if (e->type() == QEvent::Show)
+                giveBackFocus();
+            break;
+        case QEvent::WindowActivate:
+            giveBackFocus();
             break;
         default:
             break;
@@ -44,36 +59,100 @@ protected:
     }
 
 private:
+    // A window shown or activated again has the focus on the control that last had it, whatever
+    // window was in front meanwhile.
+    void giveBackFocus()
+    {
+        QWidget *w = m_lastFocus;
+        // In the menu bar's keyboard mode the bar keeps the focus; leaving the mode gives it back.
+        if (!w || !w->isVisible() || !w->isEnabled() || qobject_cast<QMenuBar *>(focusWidget()))
+            return;
+        if (focusWidget() != w)
+            w->setFocus(Qt::ActiveWindowFocusReason);
+    }
+
     Form &m_form;
+    QPointer<QWidget> m_lastFocus;
 };
 
-// In the menu bar's keyboard mode (Alt pressed and released) a command's access key runs a
-// command that sits on the bar itself, as it opens a menu; Qt would only highlight it.
-class MenuBarCommandKeys : public QObject {
+// The menu bar's keyboard mode (Alt pressed and released, the first title lit). A command's access
+// key runs a command that sits on the bar itself, as it opens a menu; Qt would only highlight it.
+// Every way out leaves the mode as Esc does, so that Qt's own record of it stays true and the next
+// Alt enters it again: a command run from it, and a click anywhere in the window (Qt leaves the
+// mode on a click only where the click takes the focus or opens a menu).
+class MenuBarKeyboardMode : public QObject {
 public:
-    using QObject::QObject;
+    explicit MenuBarKeyboardMode(QMenuBar *bar) : QObject(bar), m_bar(bar), m_clicks(*this)
+    {
+        bar->installEventFilter(this);
+    }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    bool eventFilter(QObject *, QEvent *event) override
     {
-        auto *bar = qobject_cast<QMenuBar *>(watched);
-        if (!bar || event->type() != QEvent::KeyPress)
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            qApp->installEventFilter(&m_clicks);
             return false;
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->modifiers() != Qt::NoModifier || !bar->hasFocus())
+        case QEvent::FocusOut:
+            qApp->removeEventFilter(&m_clicks);
             return false;
-        for (QAction *action : bar->actions()) {
+        case QEvent::KeyPress:
+            return commandKey(static_cast<QKeyEvent *>(event));
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool commandKey(const QKeyEvent *key)
+    {
+        if (key->modifiers() != Qt::NoModifier || !m_bar->hasFocus())
+            return false;
+        for (QAction *action : m_bar->actions()) {
             if (action->menu() || !action->isEnabled() || !action->isVisible())
                 continue;
             if (QKeySequence::mnemonic(action->text()) == QKeySequence(Qt::ALT | Qt::Key(key->key()))) {
-                bar->setActiveAction(nullptr);
-                bar->clearFocus();
+                leave();
                 action->trigger();
                 return true;
             }
         }
         return false;
     }
+
+    void leave()
+    {
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_bar, &esc);
+    }
+
+    // Watches the whole application while the bar has the focus.
+    class Clicks : public QObject {
+    public:
+        explicit Clicks(MenuBarKeyboardMode &mode) : m_mode(mode) {}
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() != QEvent::MouseButtonPress || !m_mode.m_bar->hasFocus())
+                return false;
+            auto *w = qobject_cast<QWidget *>(watched);
+            if (!w || w->window() != m_mode.m_bar->window())
+                return false;
+            // A title under the pointer opens its menu as usual.
+            const QPoint at = m_mode.m_bar->mapFromGlobal(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+            if (w != m_mode.m_bar || !m_mode.m_bar->actionAt(at))
+                m_mode.leave();
+            return false;
+        }
+
+    private:
+        MenuBarKeyboardMode &m_mode;
+    };
+
+    QMenuBar *m_bar;
+    Clicks m_clicks;
 };
 
 void FormRegistry::formLoaded(Form *)
@@ -101,6 +180,7 @@ void Form::Load()
 {
     if (m_window)
         return;
+    watchX11Events();
     m_window = new FormWindow(*this);
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
     m_window->setAttribute(Qt::WA_QuitOnClose, false);
@@ -347,7 +427,7 @@ QMenuBar *Form::createMenuBar()
 {
     m_menuBar = new QMenuBar(m_window);
     m_menuBar->setNativeMenuBar(false);
-    m_menuBar->installEventFilter(new MenuBarCommandKeys(m_menuBar));
+    new MenuBarKeyboardMode(m_menuBar);
     return m_menuBar;
 }
 

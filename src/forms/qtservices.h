@@ -42,8 +42,9 @@ public:
     double heightTwips() override;
 };
 
-// Pressing and releasing Alt moves into the menu bar, where a menu's access key opens it, as
-// in the toolkit the windows were laid out for (on this platform's default style it does not).
+// Pressing and releasing Alt moves into the menu bar, its first title lit, where a menu's access
+// key opens it, as in the toolkit the windows were laid out for (on this platform's default style
+// it does not).
 void installMenuAltNavigation();
 
 // The box that msgBox() runs: an exclamation (48) or information (64) icon drawn for the screen's

@@ -1,5 +1,7 @@
 #include "fakes.h"
 
+#include "forms/qtservices.h"
+
 namespace testing {
 
 double ScriptedRandom::rnd()
@@ -18,7 +20,12 @@ double ScriptedRandom::rnd()
     return double(z >> 11) * 0x1.0p-53;
 }
 
-Harness::Harness() : program(std::make_unique<velmora::Program>(services)) {}
+Harness::Harness() : program(std::make_unique<velmora::Program>(services))
+{
+    // The menu bars' keyboard mode, as main() sets it up.
+    static const bool altNavigation = (forms::installMenuAltNavigation(), true);
+    Q_UNUSED(altNavigation);
+}
 
 Harness::~Harness()
 {
