@@ -14,26 +14,13 @@ XDG_RUNTIME_DIR=$work "$velmora" >"$work/out.log" 2>&1 &
 app=$!
 pids+=($app)
 
-# Prints the id of the window with this title once it shows; waits up to `tenths` tenths of a
-# second (default 100).
-window() {
-    local w="" tenths=${2:-100}
-    for _ in $(seq "$tenths"); do w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1); [ -n "$w" ] && break; sleep 0.1; done
-    [ -n "$w" ] && echo "$w"
-}
-
-# Focuses a window and types keys into it until the window titled `want` shows; a key lost on a
-# busy machine (a menu not open yet) is typed again after Esc.
+# Focuses a window, types keys into it and prints the id of the window titled `want` once it shows.
 open_with() { # window, want, keys...
-    local from=$1 want=$2 w
+    local from=$1 want=$2
     shift 2
-    for _ in 1 2 3; do
-        xdotool windowfocus --sync "$from" 2>/dev/null
-        for k in "$@"; do xdotool key "$k"; sleep 0.3; done
-        w=$(window "$want" 30) && { echo "$w"; return 0; }
-        xdotool key Escape
-    done
-    return 1
+    xdotool windowfocus --sync "$from" 2>/dev/null
+    xdotool key "$@"
+    window "$want"
 }
 
 expect_icon() { # title, window, yes or no
@@ -55,18 +42,20 @@ instr=$(open_with "$game" Instructions alt+h i) || fail "Help > Instructions did
 expect_icon Instructions "$instr" yes
 xdotool windowfocus --sync "$instr" 2>/dev/null
 xdotool key alt+c
+gone Instructions || fail "Alt+C did not close the instructions window"
 
 about=$(open_with "$game" Form1 alt+h a) || fail "Help > About did not open"
 expect_icon "Form1 (About)" "$about" no
 game=$(open_with "$about" 'Velmora Version 2.0' alt+c) || fail "Close on About did not bring the game back"
+gone Form1 || fail "Close did not close About"
 
 sug=$(open_with "$game" 'Suggestion Cards' alt s) || fail "Suggestion Cards did not open"
 expect_icon "Suggestion Cards" "$sug" yes
 game=$(open_with "$sug" 'Velmora Version 2.0' alt+b) || fail "Back did not bring the game back"
+gone 'Suggestion Cards' || fail "Back did not close Suggestion Cards"
 
 xdotool windowfocus --sync "$game" 2>/dev/null
 xdotool key alt+x
-for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && fail "the program did not end after Alt+X"
+ended "$app" || fail "the program did not end after Alt+X"
 wait "$app" || fail "exit status $?"
 echo ok

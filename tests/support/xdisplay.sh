@@ -1,6 +1,7 @@
 # Sourced by the end-to-end scripts that run one program on their own display: a work directory
 # and a private X server (see x_session.sh), both gone when the script ends, together with every
-# process whose id is added to pids.
+# process whose id is added to pids. The waits below wait for the thing itself; their limit only
+# tells a hang from a busy machine, so it is far above what a quiet run takes.
 command -v Xvfb >/dev/null || exit 77
 . "$(dirname "${BASH_SOURCE[0]}")/../x_session.sh"
 
@@ -8,6 +9,7 @@ work=$(mktemp -d)
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$work"; }
 trap cleanup EXIT
+WAIT_LIMIT=60
 
 fail() { echo "FAIL: $*"; cat "$work/out.log" 2>/dev/null; exit 1; }
 
@@ -20,3 +22,23 @@ start_display() {
     pids+=("${X_PIDS[@]}")
     X_PIDS=()
 }
+
+# wait_for COMMAND...: runs COMMAND until it succeeds; 1 if it has not within WAIT_LIMIT seconds.
+wait_for() {
+    local end=$((SECONDS + WAIT_LIMIT))
+    until "$@"; do
+        ((SECONDS < end)) || return 1
+        sleep 0.05
+    done
+}
+
+# window TITLE: prints the id of the visible window titled exactly TITLE once it shows.
+window() { x_wait_window "^$1\$" "$WAIT_LIMIT"; }
+
+# gone TITLE: returns once no window titled TITLE is visible.
+no_window() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+gone() { wait_for no_window "$1"; }
+
+# ended PID: returns once the process has ended; its status is then left for `wait PID`.
+not_running() { ! kill -0 "$1" 2>/dev/null; }
+ended() { wait_for not_running "$1"; }
