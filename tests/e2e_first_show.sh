@@ -11,21 +11,13 @@ command -v xdotool >/dev/null || exit 77
 source "$(dirname "$0")/support/xdisplay.sh"
 start_display openbox
 
-# The watcher runs until its input is closed, then until the program's frames are gone.
-mkfifo "$work/watch.ctl"
-"$xwatch" <"$work/watch.ctl" >"$work/watch.log" 2>&1 &
-watcher=$!
-pids+=($watcher)
-exec {ctl}>"$work/watch.ctl"
-listening() { grep -q ' ready$' "$work/watch.log"; }
-wait_for listening || fail "the watcher did not start"
+start_watch
 
 cd "$work"
 XDG_RUNTIME_DIR=$work "$velmora" >"$work/out.log" 2>&1 &
 app=$!
 pids+=($app)
 
-fail() { echo "FAIL: $*"; echo "--- watch"; cat "$work/watch.log"; echo "--- program"; cat "$work/out.log"; exit 1; }
 press() { # window, keys...
     local w=$1
     shift
@@ -50,8 +42,7 @@ wait "$app"
 status=$?
 [ "$status" = 0 ] || fail "exit status $status"
 
-exec {ctl}>&-
-wait "$watcher" || fail "the watcher did not see every frame go"
+end_watch
 
 # Every map of a framed window: centred on 1280 x 1024 by its outer size; no change while shown.
 report=$(awk '

@@ -7,8 +7,12 @@
 //   xwatch             prints "ready" once it listens, then one line per change, the time in
 //                      seconds first:
 //                        T map X Y WIDTH HEIGHT TITLE
+//                        T icon SIZES TITLE   (at each map: the window's _NET_WM_ICON sizes,
+//                                              as 32x32,16x16, or none)
 //                        T configure X Y WIDTH HEIGHT TITLE   (a mapped frame moved or resized)
 //                        T unmap TITLE
+//                      T is the wall-clock time (seconds since the epoch, as bash's
+//                      EPOCHREALTIME), so that a script can set its own moments beside them.
 //                      When its standard input ends, it waits until every frame it saw mapped is
 //                      unmapped again, prints "end" and exits; 1 if that does not come in 60 s.
 //   xwatch --wm-ready  waits (up to 60 s) until the window manager answers a frame request, that
@@ -36,6 +40,7 @@ std::chrono::steady_clock::time_point t0;
 constexpr double kLimitSeconds = 60;
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); }
+double stamp() { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); }
 
 xcb_atom_t atom(const char *name)
 {
@@ -45,7 +50,7 @@ xcb_atom_t atom(const char *name)
     return a;
 }
 
-std::string title(xcb_window_t w, int depth = 0)
+std::string ownTitle(xcb_window_t w)
 {
     static const xcb_atom_t netName = atom("_NET_WM_NAME");
     for (xcb_atom_t prop : {netName, xcb_atom_t(XCB_ATOM_WM_NAME)}) {
@@ -57,17 +62,42 @@ std::string title(xcb_window_t w, int depth = 0)
         if (!s.empty())
             return s;
     }
+    return {};
+}
+
+// The program's own window in a frame (or the window itself when no window manager frames it):
+// the first one down the tree with a title.
+xcb_window_t client(xcb_window_t w, int depth = 0)
+{
+    if (!ownTitle(w).empty())
+        return w;
     if (depth == 3)
-        return {};
+        return XCB_WINDOW_NONE;
     auto *tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
-    std::string found;
+    xcb_window_t found = XCB_WINDOW_NONE;
     if (tree) {
         const xcb_window_t *kids = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree) && found.empty(); ++i)
-            found = title(kids[i], depth + 1);
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i)
+            found = client(kids[i], depth + 1);
         free(tree);
     }
     return found;
+}
+
+// The sizes of the icons in _NET_WM_ICON (width, height, then that many pixels, and again).
+std::string iconSizes(xcb_window_t w)
+{
+    static const xcb_atom_t netIcon = atom("_NET_WM_ICON");
+    auto *r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, netIcon, XCB_ATOM_CARDINAL, 0, 1u << 20), nullptr);
+    std::string sizes;
+    if (r && r->format == 32) {
+        const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(r));
+        const size_t n = size_t(xcb_get_property_value_length(r)) / 4;
+        for (size_t i = 0; i + 2 <= n && v[i] && v[i + 1]; i += 2 + size_t(v[i]) * v[i + 1])
+            sizes += (sizes.empty() ? "" : ",") + std::to_string(v[i]) + "x" + std::to_string(v[i + 1]);
+    }
+    free(r);
+    return sizes.empty() ? "none" : sizes;
 }
 
 // Waits up to `ms` for the X connection to have something to read; false once it is broken.
@@ -136,7 +166,7 @@ void Watch::place(xcb_window_t w, int x, int y, int width, int height, int borde
     win.width = outerW;
     win.height = outerH;
     if (win.managed && changed)
-        printf("%.4f configure %d %d %d %d %s\n", now(), x, y, outerW, outerH, win.title.c_str());
+        printf("%.4f configure %d %d %d %d %s\n", stamp(), x, y, outerW, outerH, win.title.c_str());
 }
 
 void Watch::handle(xcb_generic_event_t *e)
@@ -187,8 +217,10 @@ void Watch::handle(xcb_generic_event_t *e)
         }
         Window &w = it->second;
         w.managed = true;
-        w.title = title(m->window);
-        printf("%.4f map %d %d %d %d %s\n", now(), w.x, w.y, w.width, w.height, w.title.c_str());
+        const xcb_window_t inside = client(m->window);
+        w.title = inside ? ownTitle(inside) : std::string();
+        printf("%.4f map %d %d %d %d %s\n", stamp(), w.x, w.y, w.width, w.height, w.title.c_str());
+        printf("%.4f icon %s %s\n", stamp(), inside ? iconSizes(inside).c_str() : "none", w.title.c_str());
         break;
     }
     case XCB_UNMAP_NOTIFY: {
@@ -196,7 +228,7 @@ void Watch::handle(xcb_generic_event_t *e)
         auto it = m_windows.find(u->window);
         if (u->event == root && it != m_windows.end() && it->second.managed) {
             it->second.managed = false;
-            printf("%.4f unmap %s\n", now(), it->second.title.c_str());
+            printf("%.4f unmap %s\n", stamp(), it->second.title.c_str());
         }
         break;
     }
@@ -219,7 +251,7 @@ int watch()
     xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // listening from here on
     setvbuf(stdout, nullptr, _IOLBF, 0);
-    printf("%.4f ready\n", now());
+    printf("%.4f ready\n", stamp());
 
     Watch w;
     bool inputOpen = true;
@@ -232,11 +264,11 @@ int watch()
         if (xcb_connection_has_error(c))
             return 1;
         if (!inputOpen && w.mappedCount() == 0) {
-            printf("%.4f end\n", now());
+            printf("%.4f end\n", stamp());
             return 0;
         }
         if (!inputOpen && now() - endAsked > kLimitSeconds) {
-            printf("%.4f %d frames still mapped %.0f s after the end was asked\n", now(), w.mappedCount(), kLimitSeconds);
+            printf("%.4f %d frames still mapped %.0f s after the end was asked\n", stamp(), w.mappedCount(), kLimitSeconds);
             return 1;
         }
         pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {inputOpen ? 0 : -1, POLLIN, 0}};

@@ -11,7 +11,12 @@ cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$work
 trap cleanup EXIT
 WAIT_LIMIT=60
 
-fail() { echo "FAIL: $*"; cat "$work/out.log" 2>/dev/null; exit 1; }
+fail() {
+    echo "FAIL: $*"
+    [ -e "$work/watch.log" ] && { echo "--- watch"; cat "$work/watch.log"; }
+    [ -e "$work/out.log" ] && { echo "--- program"; cat "$work/out.log"; }
+    exit 1
+}
 
 # start_display [openbox]: a new display, exported as DISPLAY, bare or with openbox.
 start_display() {
@@ -42,3 +47,20 @@ gone() { wait_for no_window "$1"; }
 # ended PID: returns once the process has ended; its status is then left for `wait PID`.
 not_running() { ! kill -0 "$1" 2>/dev/null; }
 ended() { wait_for not_running "$1"; }
+
+# start_watch: runs tests/xwatch ($xwatch) on the display, its lines in $work/watch.log; returns
+# once it listens. end_watch, once the program has ended: returns when the watcher has seen every
+# window go, so the log is complete.
+start_watch() {
+    mkfifo "$work/watch.ctl"
+    "$xwatch" <"$work/watch.ctl" >"$work/watch.log" 2>&1 &
+    watcher=$!
+    pids+=($watcher)
+    exec {watch_ctl}>"$work/watch.ctl"
+    wait_for watching || fail "the watcher did not start"
+}
+watching() { grep -q ' ready$' "$work/watch.log"; }
+end_watch() {
+    exec {watch_ctl}>&-
+    wait "$watcher" || fail "the watcher did not see every window go"
+}
