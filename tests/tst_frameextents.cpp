@@ -88,7 +88,7 @@ void setSupported(const QList<xcb_atom_t> &atoms)
 // What waits on the X server or the window manager gets this long: only a hang runs into it.
 constexpr int kXWaitMs = 60000;
 
-qint64 msToAsk(const QWidget &w, std::optional<QMargins> &answer, int timeoutMs = 200)
+qint64 msToAsk(const QWidget &w, std::optional<QMargins> &answer, int timeoutMs = forms::kFrameRequestTimeoutMs)
 {
     QElapsedTimer t;
     t.start();
@@ -194,10 +194,11 @@ void FrameExtentsTest::silentWindowManagerCostsOneBoundedWait()
     QVERIFY2(!w.testAttribute(Qt::WA_WState_Created), "the window itself is not created");
 
     setSupported({atom("_NET_REQUEST_FRAME_EXTENTS"), atom("_NET_FRAME_EXTENTS")});
-    // The bound catches a wait that does not end; it is far above the 200 ms a quiet run takes.
+    // The upper bound catches a wait that does not end.
     const qint64 waited = msToAsk(w, answer);
     QVERIFY(!answer);
-    QVERIFY2(waited >= 190 && waited < 10000, qPrintable(QString::number(waited)));
+    QVERIFY2(waited >= forms::kFrameRequestTimeoutMs && waited < 10 * forms::kFrameRequestTimeoutMs,
+             qPrintable(QString::number(waited)));
     QVERIFY2(notAsked(w, answer), "asked again");
 
     // The program still starts and hands over, centred on the client area and menu bar alone.

@@ -268,7 +268,8 @@ int watch()
             return 0;
         }
         if (!inputOpen && now() - endAsked > kLimitSeconds) {
-            printf("%.4f %d frames still mapped %.0f s after the end was asked\n", stamp(), w.mappedCount(), kLimitSeconds);
+            printf("%.4f %d frames still mapped %.0f s after the end was asked\n", stamp(), w.mappedCount(),
+                   kLimitSeconds);
             return 1;
         }
         pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {inputOpen ? 0 : -1, POLLIN, 0}};
