@@ -152,9 +152,41 @@ public:
     int mappedCount() const;
 
 private:
+    // A window's title and icon, read when it is created and again at each change: a window
+    // shown only for a moment may be gone before its map is read.
+    struct Names {
+        std::string title, icon = "none";
+    };
+    void follow(xcb_window_t w);
+    void reread(xcb_window_t w, xcb_atom_t property);
     void place(xcb_window_t w, int x, int y, int width, int height, int border);
     std::map<xcb_window_t, Window> m_windows; // the root's children
+    std::map<xcb_window_t, Names> m_names;     // every window created on the root
+    std::map<xcb_window_t, xcb_window_t> m_inside; // frame: the window it was given
 };
+
+void Watch::follow(xcb_window_t w)
+{
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
+    // Read after listening: a change before the read is in it, one after it is an event.
+    m_names[w].title = ownTitle(w);
+    m_names[w].icon = iconSizes(w);
+}
+
+void Watch::reread(xcb_window_t w, xcb_atom_t property)
+{
+    static const xcb_atom_t netName = atom("_NET_WM_NAME"), netIcon = atom("_NET_WM_ICON");
+    auto it = m_names.find(w);
+    if (it == m_names.end())
+        return;
+    if (property == netName || property == XCB_ATOM_WM_NAME) {
+        if (std::string t = ownTitle(w); !t.empty()) // kept when the window is already gone
+            it->second.title = t;
+    } else if (property == netIcon) {
+        it->second.icon = iconSizes(w);
+    }
+}
 
 void Watch::place(xcb_window_t w, int x, int y, int width, int height, int border)
 {
@@ -174,8 +206,16 @@ void Watch::handle(xcb_generic_event_t *e)
     switch (e->response_type & 0x7f) {
     case XCB_CREATE_NOTIFY: {
         auto *n = reinterpret_cast<xcb_create_notify_event_t *>(e);
-        if (n->parent == root)
-            place(n->window, n->x, n->y, n->width, n->height, n->border_width);
+        if (n->parent != root)
+            break;
+        place(n->window, n->x, n->y, n->width, n->height, n->border_width);
+        if (!n->override_redirect)
+            follow(n->window);
+        break;
+    }
+    case XCB_PROPERTY_NOTIFY: {
+        auto *n = reinterpret_cast<xcb_property_notify_event_t *>(e);
+        reread(n->window, n->atom);
         break;
     }
     case XCB_CONFIGURE_NOTIFY: {
@@ -190,6 +230,7 @@ void Watch::handle(xcb_generic_event_t *e)
             break;
         if (n->parent != root) {
             m_windows.erase(n->window);
+            m_inside[n->parent] = n->window;
         } else if (auto *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, n->window), nullptr)) {
             place(n->window, n->x, n->y, g->width, g->height, g->border_width);
             free(g);
@@ -217,10 +258,14 @@ void Watch::handle(xcb_generic_event_t *e)
         }
         Window &w = it->second;
         w.managed = true;
-        const xcb_window_t inside = client(m->window);
-        w.title = inside ? ownTitle(inside) : std::string();
+        const auto frame = m_inside.find(m->window);
+        xcb_window_t inside = frame != m_inside.end() ? frame->second : m->window;
+        if (!m_names.count(inside) && (inside = client(m->window))) // there before the watch began
+            m_names[inside] = {ownTitle(inside), iconSizes(inside)};
+        const Names names = inside ? m_names[inside] : Names{};
+        w.title = names.title;
         printf("%.4f map %d %d %d %d %s\n", stamp(), w.x, w.y, w.width, w.height, w.title.c_str());
-        printf("%.4f icon %s %s\n", stamp(), inside ? iconSizes(inside).c_str() : "none", w.title.c_str());
+        printf("%.4f icon %s %s\n", stamp(), names.icon.c_str(), w.title.c_str());
         break;
     }
     case XCB_UNMAP_NOTIFY: {

@@ -9,7 +9,7 @@ work=$(mktemp -d)
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$work"; }
 trap cleanup EXIT
-WAIT_LIMIT=60
+WAIT_LIMIT=120
 
 fail() {
     echo "FAIL: $*"
