@@ -19,7 +19,9 @@ run askedOncePerRun
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -screen 1 1024x768x24 -br -nolisten tcp 3>"$work/display2" \
     >/dev/null 2>&1 &
 pids+=($!)
-for ((i = 0; i < 100; i++)); do
+# Generous limits: only an X server or window manager that never comes up runs into them.
+deadline=$((SECONDS + 60))
+while ((SECONDS < deadline)); do
     [ -s "$work/display2" ] && break
     sleep 0.05
 done
@@ -28,7 +30,8 @@ export DISPLAY=:$(head -n 1 "$work/display2").1
 openbox >/dev/null 2>&1 &
 pids+=($!)
 # xprop -root reads the default screen's root: the second one here.
-for ((i = 0; i < 200; i++)); do
+deadline=$((SECONDS + 60))
+while ((SECONDS < deadline)); do
     xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_REQUEST_FRAME_EXTENTS && break
     sleep 0.05
 done

@@ -72,7 +72,7 @@ void clickItem(QMenu *menu, QAction *item)
 // The game window's command for `trip`, by `way`.
 void goOut(Harness &h, Trip trip, WayIn way)
 {
-    auto &m = h.p().Mainfrm;
+    auto &m = h.p().Mainfrm();
     QAction *item = trip == Trip::About ? m.mnuAbout.data()
                   : trip == Trip::Instructions ? m.mnuInstruct.data()
                   : trip == Trip::Info ? m.mnuinfo.data()
@@ -108,12 +108,12 @@ forms::Form &tripWindow(Harness &h, Trip trip)
 {
     auto &p = h.p();
     switch (trip) {
-    case Trip::About: return p.frmAbout;
-    case Trip::Instructions: return p.frmInstr;
-    case Trip::Suggestions: return p.frmSug;
-    case Trip::Info: return p.frmIntro;
+    case Trip::About: return p.frmAbout();
+    case Trip::Instructions: return p.frmInstr();
+    case Trip::Suggestions: return p.frmSug();
+    case Trip::Info: return p.frmIntro();
     }
-    return p.frmAbout;
+    return p.frmAbout();
 }
 
 // Back to the game window from `trip`'s window, by `way`.
@@ -122,12 +122,12 @@ void comeBack(Harness &h, Trip trip, WayOut way)
     auto &p = h.p();
     if (trip == Trip::Info) {
         // The picture hides the intro window; it has no key and no close box of its own.
-        QTest::mouseClick(p.frmIntro.Image1, Qt::LeftButton);
+        QTest::mouseClick(p.frmIntro().Image1, Qt::LeftButton);
         return;
     }
-    QPushButton *button = trip == Trip::About ? p.frmAbout.Command1.data()
-                        : trip == Trip::Instructions ? p.frmInstr.Command1.data()
-                                                     : p.frmSug.Command1.data();
+    QPushButton *button = trip == Trip::About ? p.frmAbout().Command1.data()
+                        : trip == Trip::Instructions ? p.frmInstr().Command1.data()
+                                                     : p.frmSug().Command1.data();
     if (way == WayOut::Mouse)
         QTest::mouseClick(button, Qt::LeftButton);
     else if (way == WayOut::AccessKey)
@@ -141,13 +141,13 @@ void gameWithTimerPanel(Harness &h)
 {
     testing::startGame(h, {7, 1, 2, 3, 4, 5, 6, 8, 9, 10});
     testing::clickPile(h);
-    QVERIFY(h.p().Mainfrm.Command3->isVisible());
-    QVERIFY(waitActive(h.p().Mainfrm.window()));
+    QVERIFY(h.p().Mainfrm().Command3->isVisible());
+    QVERIFY(waitActive(h.p().Mainfrm().window()));
 }
 
 QWidget *gameButton(Harness &h, int n)
 {
-    auto &m = h.p().Mainfrm;
+    auto &m = h.p().Mainfrm();
     return n == 1 ? static_cast<QWidget *>(m.Command1) : n == 2 ? static_cast<QWidget *>(m.Command2) : m.Command3.data();
 }
 
@@ -156,14 +156,14 @@ forms::Form &activeWithMenuBar(Harness &h, bool onSuggestions)
 {
     auto &p = h.p();
     h.startAndHandOver();
-    if (!waitActive(p.Mainfrm.window()))
+    if (!waitActive(p.Mainfrm().window()))
         qFatal("the game window did not become active");
     if (!onSuggestions)
-        return p.Mainfrm;
-    p.Mainfrm.mnuSuggest->trigger();
-    if (!waitActive(p.frmSug.window()))
+        return p.Mainfrm();
+    p.Mainfrm().mnuSuggest->trigger();
+    if (!waitActive(p.frmSug().window()))
         qFatal("Suggestion Cards did not become active");
-    return p.frmSug;
+    return p.frmSug();
 }
 
 // An X event as the X11 plugin hands it to the event dispatcher's filters.
@@ -241,7 +241,7 @@ void FocusTest::roundTripKeepsFocus()
     QFETCH(int, button);
     Harness h;
     gameWithTimerPanel(h);
-    auto &m = h.p().Mainfrm;
+    auto &m = h.p().Mainfrm();
     QWidget *focused = gameButton(h, button);
     focused->setFocus(Qt::TabFocusReason);
     for (int visit = 0; visit < 2; ++visit) {
@@ -271,13 +271,13 @@ void FocusTest::lateActivationOfHiddenWindowMovesNoFocus()
 {
     Harness h;
     gameWithTimerPanel(h);
-    auto &m = h.p().Mainfrm;
+    auto &m = h.p().Mainfrm();
     m.Command1->setFocus(Qt::TabFocusReason);
     m.mnuAbout->trigger();
     QVERIFY(!m.window()->isVisible());
     QApplication::setActiveWindow(m.window());
-    QVERIFY(waitActive(h.p().frmAbout.window()));
-    h.p().frmAbout.Command1_Click();
+    QVERIFY(waitActive(h.p().frmAbout().window()));
+    h.p().frmAbout().Command1_Click();
     QVERIFY(waitActive(m.window()));
     QCOMPARE(QApplication::focusWidget(), m.Command1.data());
 }
@@ -310,11 +310,11 @@ void FocusTest::altThenLetterEveryTime()
         altAlone();
         key(Qt::Key(letter));
         if (letter == Qt::Key_S) {
-            QVERIFY2(p.frmSug.isLoaded() && p.frmSug.window()->isVisible(), qPrintable(QString::number(time)));
-            QVERIFY(waitActive(p.frmSug.window()));
+            QVERIFY2(p.frmSug().isLoaded() && p.frmSug().window()->isVisible(), qPrintable(QString::number(time)));
+            QVERIFY(waitActive(p.frmSug().window()));
             comeBack(h, Trip::Suggestions, back);
-            QTRY_VERIFY(!p.frmSug.isLoaded());
-            QVERIFY(waitActive(p.Mainfrm.window()));
+            QTRY_VERIFY(!p.frmSug().isLoaded());
+            QVERIFY(waitActive(p.Mainfrm().window()));
         } else {
             QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             QVERIFY2(menu, qPrintable(QString::number(time)));
@@ -368,7 +368,7 @@ void FocusTest::menuModeLeaves()
     QFETCH(QString, how);
     Harness h;
     h.startAndHandOver();
-    auto &m = h.p().Mainfrm;
+    auto &m = h.p().Mainfrm();
     QVERIFY(waitActive(m.window()));
     m.Command2->setFocus(Qt::TabFocusReason);
     QMenuBar *bar = m.menuBar();
@@ -409,29 +409,29 @@ void FocusTest::destroyedWindowGoesAsByCloseBox()
     auto &p = h.p();
     forms::Form *form = nullptr;
     if (window == QLatin1String("frmSug")) {
-        p.Mainfrm.mnuSuggest->trigger();
-        form = &p.frmSug;
+        p.Mainfrm().mnuSuggest->trigger();
+        form = &p.frmSug();
     } else if (window == QLatin1String("frmAbout")) {
-        p.Mainfrm.mnuAbout->trigger();
-        form = &p.frmAbout;
+        p.Mainfrm().mnuAbout->trigger();
+        form = &p.frmAbout();
     } else if (window == QLatin1String("frmInstr")) {
-        p.Mainfrm.mnuInstruct->trigger();
-        form = &p.frmInstr;
+        p.Mainfrm().mnuInstruct->trigger();
+        form = &p.frmInstr();
     } else {
-        p.frmInstr.Show(); // closed with the rest by the exit sequence
-        form = &p.Mainfrm;
+        p.frmInstr().Show(); // closed with the rest by the exit sequence
+        form = &p.Mainfrm();
     }
     xcb_destroy_notify_event_t destroyed{};
     destroyed.response_type = XCB_DESTROY_NOTIFY;
     destroyed.event = destroyed.window = xcb_window_t(form->window()->winId());
     QVERIFY(!dispatchX11Event(&destroyed));
     QTRY_VERIFY(!form->isLoaded());
-    if (form == &p.Mainfrm) {
-        QVERIFY(p.registry.ended());
-        QVERIFY(!p.frmInstr.isLoaded());
+    if (form == &p.Mainfrm()) {
+        QVERIFY(p.registry().ended());
+        QVERIFY(!p.frmInstr().isLoaded());
     } else {
-        QVERIFY(p.Mainfrm.window()->isVisible());
-        QVERIFY(!p.registry.ended());
+        QVERIFY(p.Mainfrm().window()->isVisible());
+        QVERIFY(!p.registry().ended());
     }
 }
 
@@ -443,11 +443,11 @@ void FocusTest::hiddenWindowTakesNoLateFocusX11()
         QSKIP("needs an X display (tests/e2e_focus.sh)");
     Harness h;
     gameWithTimerPanel(h);
-    auto &m = h.p().Mainfrm;
+    auto &m = h.p().Mainfrm();
     m.Command1->setFocus(Qt::TabFocusReason);
     const xcb_window_t game = xcb_window_t(m.window()->winId());
     m.mnuAbout->trigger();
-    QVERIFY(waitActive(h.p().frmAbout.window()));
+    QVERIFY(waitActive(h.p().frmAbout().window()));
 
     xcb_focus_in_event_t focusIn{};
     focusIn.response_type = XCB_FOCUS_IN;
@@ -488,17 +488,17 @@ void FocusTest::destroyedWindowGoesAsByCloseBoxX11()
     Harness h;
     h.startAndHandOver();
     auto &p = h.p();
-    QVERIFY(waitActive(p.Mainfrm.window()));
-    p.Mainfrm.mnuSuggest->trigger();
-    QVERIFY(QTest::qWaitForWindowExposed(p.frmSug.window()));
+    QVERIFY(waitActive(p.Mainfrm().window()));
+    p.Mainfrm().mnuSuggest->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(p.frmSug().window()));
     xcb_connection_t *other = xcb_connect(nullptr, nullptr);
     QVERIFY(!xcb_connection_has_error(other));
-    xcb_destroy_window(other, xcb_window_t(p.frmSug.window()->winId()));
+    xcb_destroy_window(other, xcb_window_t(p.frmSug().window()->winId()));
     std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr)); // done by now
     xcb_disconnect(other);
-    QTRY_VERIFY_WITH_TIMEOUT(!p.frmSug.isLoaded(), 20000);
-    QVERIFY(p.Mainfrm.window()->isVisible());
-    QVERIFY(!p.registry.ended());
+    QTRY_VERIFY_WITH_TIMEOUT(!p.frmSug().isLoaded(), 20000);
+    QVERIFY(p.Mainfrm().window()->isVisible());
+    QVERIFY(!p.registry().ended());
 }
 
 QTEST_MAIN(FocusTest)

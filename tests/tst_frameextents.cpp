@@ -152,12 +152,22 @@ private:
     QList<int> m_seen;
 };
 
-qint64 msToAsk(const QWidget &w, std::optional<QMargins> &answer)
+// What waits on the X server or the window manager gets this long: only a hang runs into it.
+constexpr int kXWaitMs = 60000;
+
+qint64 msToAsk(const QWidget &w, std::optional<QMargins> &answer, int timeoutMs = forms::kFrameRequestTimeoutMs)
 {
     QElapsedTimer t;
     t.start();
-    answer = forms::requestFrameExtents(&w);
+    answer = forms::requestFrameExtents(&w, timeoutMs);
     return t.elapsed();
+}
+
+// A request that goes out to the claimed root is never answered and waits all of the long
+// timeout given here; one that does not go out returns at once.
+bool notAsked(const QWidget &w, std::optional<QMargins> &answer)
+{
+    return msToAsk(w, answer, kXWaitMs) < kXWaitMs;
 }
 
 } // namespace
@@ -219,7 +229,7 @@ void FrameExtentsTest::firstPositionIsCentredOnTheFrame()
         h.advance(6000);
     } else {
         h.advance(6000);
-        QTRY_VERIFY(p.Mainfrm().window()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(p.Mainfrm().window()->isVisible(), kXWaitMs);
         (window == "frmInstr" ? p.Mainfrm().mnuInstruct : p.Mainfrm().mnuSuggest)->trigger();
         atLoad();
     }
@@ -228,8 +238,8 @@ void FrameExtentsTest::firstPositionIsCentredOnTheFrame()
     QCOMPARE(left, float((h.screen.width - width) / 2));
 
     QWidget *w = f->window();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
-    QTRY_VERIFY(w->frameGeometry() != w->geometry());
+    QVERIFY(QTest::qWaitForWindowExposed(w, kXWaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(w->frameGeometry() != w->geometry(), kXWaitMs);
     const QRect outer = w->frameGeometry();
     QCOMPARE(width, float(outer.width() * 15));
     QCOMPARE(height, float(outer.height() * 15));
@@ -248,15 +258,17 @@ void FrameExtentsTest::silentWindowManagerCostsOneBoundedWait()
     std::optional<QMargins> answer;
 
     setSupported({});
-    QVERIFY(msToAsk(w, answer) < 100);
+    QVERIFY2(notAsked(w, answer), "asked with no window manager");
     QVERIFY(!answer);
     QVERIFY2(!w.testAttribute(Qt::WA_WState_Created), "the window itself is not created");
 
     setSupported({atom("_NET_REQUEST_FRAME_EXTENTS"), atom("_NET_FRAME_EXTENTS")});
+    // The upper bound catches a wait that does not end.
     const qint64 waited = msToAsk(w, answer);
     QVERIFY(!answer);
-    QVERIFY2(waited >= 190 && waited < 1000, qPrintable(QString::number(waited)));
-    QVERIFY2(msToAsk(w, answer) < 100, "not asked again");
+    QVERIFY2(waited >= forms::kFrameRequestTimeoutMs && waited < 10 * forms::kFrameRequestTimeoutMs,
+             qPrintable(QString::number(waited)));
+    QVERIFY2(notAsked(w, answer), "asked again");
 
     // The program still starts and hands over, centred on the client area and menu bar alone.
     Harness h;
@@ -286,15 +298,15 @@ void FrameExtentsTest::unaskedFrameIsCorrectedAfterTheFirstShow()
     const float clientOnly = m.Width();
     h.advance(6000);
     QWidget *w = m.window();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
-    QTRY_VERIFY(m.Width() > clientOnly);
+    QVERIFY(QTest::qWaitForWindowExposed(w, kXWaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(m.Width() > clientOnly, kXWaitMs);
     const QRect outer = w->frameGeometry();
     QCOMPARE(m.Width(), float(outer.width() * 15));
     // Centred again on the frame, a moment after it became known.
-    QTRY_COMPARE(m.Top(), float((h.screen.height - m.Height()) / 2));
+    QTRY_COMPARE_WITH_TIMEOUT(m.Top(), float((h.screen.height - m.Height()) / 2), kXWaitMs);
     QCOMPARE(m.Left(), float((h.screen.width - m.Width()) / 2));
-    QTRY_COMPARE(w->frameGeometry().topLeft(),
-                 QPoint(int(std::lround(m.Left() / 15)), int(std::lround(m.Top() / 15))));
+    QTRY_COMPARE_WITH_TIMEOUT(w->frameGeometry().topLeft(),
+                              QPoint(int(std::lround(m.Left() / 15)), int(std::lround(m.Top() / 15))), kXWaitMs);
     setSupported(all);
 }
 
@@ -311,7 +323,7 @@ void FrameExtentsTest::askedOncePerRun()
     QCOMPARE(watch.total(), 1);
     h.advance(6000);
     auto &p = h.p();
-    QTRY_VERIFY(p.Mainfrm().window()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(p.Mainfrm().window()->isVisible(), kXWaitMs);
     const float frameWidth = p.Mainfrm().Width() - 9285;
     QVERIFY(frameWidth > 0);
 
@@ -338,7 +350,7 @@ void FrameExtentsTest::askedOnTheWindowsOwnScreen()
     QWidget w;
     w.setFixedSize(100, 50);
     // The window manager has only just started: give it time to answer.
-    const std::optional<QMargins> answer = forms::requestFrameExtents(&w, 10000);
+    const std::optional<QMargins> answer = forms::requestFrameExtents(&w, kXWaitMs);
     QList<int> expected(watch.screens(), 0);
     expected[watch.defaultScreen()] = 1;
     QCOMPARE(watch.perScreen(), expected);

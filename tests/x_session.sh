@@ -2,25 +2,30 @@
 # its window manager unless told otherwise. Xvfb picks the display number itself, so tests
 # running side by side never take the same one.
 #
-#   x_start DIR [openbox|none]          start them, export DISPLAY; 1 if Xvfb or openbox does not
-#                                       come up (scripts that set $xwatch to the build's
-#                                       tests/xwatch wait until openbox frames windows)
+#   x_start DIR [openbox|none]          start them, export DISPLAY, and wait until openbox frames
+#                                       windows (with $xwatch set to the build's tests/xwatch,
+#                                       until it answers a frame request); 1 if Xvfb or openbox
+#                                       does not come up
 #   x_stop                              end them
 #   x_wait_window TITLE SECONDS [PID]   print the id of the visible window titled TITLE (a
 #                                       regular expression), of process PID if given; 1 if none
+#                                       shows within SECONDS
+#
+# The limits are for telling a hang from a busy machine: far above what a quiet run takes.
 
 X_PIDS=()
+X_START_LIMIT=60
 
 x_start() {
-    local dir=$1 wm=${2:-openbox} i
+    local dir=$1 wm=${2:-openbox} end=$((SECONDS + X_START_LIMIT)) xvfb
     rm -f "$dir/display"
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -br -nolisten tcp 3>"$dir/display" >/dev/null 2>&1 &
-    X_PIDS+=($!)
-    for ((i = 0; i < 100; i++)); do
-        [ -s "$dir/display" ] && break
+    xvfb=$!
+    X_PIDS+=($xvfb)
+    until [ -s "$dir/display" ]; do
+        ((SECONDS < end)) && kill -0 "$xvfb" 2>/dev/null || return 1
         sleep 0.05
     done
-    [ -s "$dir/display" ] || return 1
     export DISPLAY=:$(head -n 1 "$dir/display")
     [ "$wm" = openbox ] || return 0
     openbox >/dev/null 2>&1 &
@@ -28,7 +33,12 @@ x_start() {
     if [ -n "${xwatch:-}" ]; then
         "$xwatch" --wm-ready
     else
-        sleep 0.5
+        # openbox names itself on the root once it holds the screen; windows mapped from then on
+        # are framed.
+        until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+            ((SECONDS < end)) || return 1
+            sleep 0.05
+        done
     fi
 }
 
@@ -40,13 +50,13 @@ x_stop() {
 }
 
 x_wait_window() {
-    local title=$1 seconds=$2 i w
+    local title=$1 end=$((SECONDS + $2)) w
     local by_pid=()
     [ -n "${3:-}" ] && by_pid=(--pid "$3")
-    for ((i = 0; i < seconds * 20; i++)); do
+    while :; do
         w=$(xdotool search --all --onlyvisible "${by_pid[@]}" --name "$title" 2>/dev/null | head -n 1)
         [ -n "$w" ] && { echo "$w"; return 0; }
+        ((SECONDS < end)) || return 1
         sleep 0.05
     done
-    return 1
 }
