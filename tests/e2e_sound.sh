@@ -33,6 +33,17 @@ fail() {
 }
 
 RATE=44100
+now_us() { echo "${EPOCHREALTIME/./}"; }
+size() { stat -c %s "$WORK/recording.raw" 2>/dev/null || echo 0; }
+# Waits until the command succeeds, for a limit that only a hang reaches; 1 then.
+wait_for() {
+    local t0
+    t0=$(now_us)
+    until "$@"; do
+        (($(now_us) - t0 < 30000000)) || return 1
+        sleep 0.05
+    done
+}
 pulse_start "$WORK" $RATE 1 || fail "the sound server did not start"
 
 "$BUILD/tools/make_time_wav" "$WORK/time.wav" || fail "make_time_wav failed"
@@ -40,18 +51,17 @@ pulse_start "$WORK" $RATE 1 || fail "the sound server did not start"
 parec -d velmora_null.monitor --format=s16le --rate=$RATE --channels=1 --raw \
     --latency-msec=20 >"$WORK/recording.raw" &
 REC_PID=$!
-for _ in $(seq 100); do
-    [ -n "$(pactl list short source-outputs)" ] && break
-    sleep 0.1
-done
-[ -n "$(pactl list short source-outputs)" ] || fail "the recorder did not connect"
-sleep 0.3
+# The monitor of the idle sink records silence: bytes in the file mean it is recording.
+wait_for eval '(($(size) > 0))' || fail "the recorder did not record"
 
 (cd "$WORK" && timeout 60 "$BUILD/tools/play_sound" time.wav 30000)
 status=$?
 [ "$status" -eq 0 ] || fail "play_sound exited with $status"
 
-sleep 0.5
+# The sink has played the whole chime once the player has drained; the monitor hands it on
+# within its 20 ms: half a second more of recording holds it whatever the machine's speed.
+played=$(size)
+wait_for eval '(($(size) >= played + RATE))' || fail "the recording stopped"
 kill "$REC_PID"
 wait "$REC_PID" 2>/dev/null
 REC_PID=
