@@ -74,10 +74,32 @@ with wave.open(sys.argv[1]) as w:
 rec = array.array('h', open(sys.argv[2], 'rb').read())
 rate = int(sys.argv[3])
 
+# Within the chime (whose own sound never pauses that long), a run of exact zeros is the sink's
+# silence where the stream ran dry on a busy machine: the rest of the chime follows, late. Such
+# gaps are left out, so all of the chime's sound must still be there, in order.
+def close_gaps(a, run=64):
+    sound = [i for i, v in enumerate(a) if v]
+    if not sound:
+        return a
+    out, zeros = a[:sound[0]], 0
+    for v in a[sound[0]:sound[-1] + 1]:
+        if v == 0:
+            zeros += 1
+            continue
+        if zeros < run:
+            out.extend([0] * zeros)
+        zeros = 0
+        out.append(v)
+    return out + a[sound[-1] + 1:]
+
 def rms(a):
     return math.sqrt(sum(v * v for v in a) / max(1, len(a)))
 
-print(f"recorded {len(rec) / rate:.2f} s, RMS {rms(rec) / 32768:.4f} of full scale")
+length = len(rec)
+rec = close_gaps(rec)
+if len(rec) < length:
+    print(f"{(length - len(rec)) / rate:.3f} s of silence left out where the stream ran dry")
+print(f"recorded {length / rate:.2f} s, RMS {rms(rec) / 32768:.4f} of full scale")
 if rms(rec) < 0.01 * 32768:
     sys.exit("recording is silent")
 

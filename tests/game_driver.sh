@@ -7,8 +7,9 @@
 #                                  up; 1 if it is not among the ten or the window stops answering
 #   game_start_timer WINDOW        press Start Timer
 #   game_wait_stream PID SECONDS   wait until process PID plays a stream on the sound server
-#   game_alt_x WINDOW PID SECONDS  press Alt+X and wait up to SECONDS for process PID to end;
-#                                  sets GAME_EXIT_MS (from the key's sending); 1 if still running
+#   game_alt_x WINDOW PID SECONDS  once WINDOW has the keyboard, press Alt+X and wait up to
+#                                  SECONDS for process PID to end; sets GAME_EXIT_MS (from the
+#                                  key's sending); 1 if still running
 
 GAME_DRIVER_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # A click on the window is seen within milliseconds; this much means it never will be.
@@ -72,6 +73,13 @@ game_wait_stream() {
 
 game_alt_x() {
     local window=$1 pid=$2 t0
+    # The window manager may name a window active before the program has taken the focus, and
+    # a key that comes first is lost; once the focus is there, its FocusIn comes before the key.
+    t0=$(game_now_us)
+    until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]; do
+        (($(game_now_us) - t0 < GAME_CLICK_LIMIT_S * 1000000)) || break
+        sleep 0.05
+    done
     xdotool key --window "$window" alt+x
     t0=$(game_now_us)
     while kill -0 "$pid" 2>/dev/null && (($(game_now_us) - t0 < $3 * 1000000)); do
