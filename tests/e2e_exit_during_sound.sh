@@ -37,8 +37,9 @@ if ((game_runs > 0)); then
         game_runs=0
     done
 fi
-# Seconds from its moment within which a run must be gone: tells a hang from a slow machine.
-LIMIT=10
+# Seconds from its moment within which a run must be gone: tells a hang (for ever) from a slow
+# machine (the sanitizer build took 6.5 s to end after Alt+X with every core busy).
+LIMIT=30
 
 . "$HERE/pulse_server.sh"
 . "$HERE/x_session.sh"

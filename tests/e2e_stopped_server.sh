@@ -4,8 +4,8 @@
 # nothing. The real program must still hand over from the intro to the game window after about
 # six seconds and end promptly on Alt+X; play_sound must give up at its own timeout.
 # A server that holds something up holds it for 30 s (libpulse's own time limit) or for ever;
-# a quiet run is late by at most a second (under the sanitizers), so LIMIT seconds late, from
-# the moment that matters, is a hang.
+# a quiet run is late by at most a second (several under the sanitizers on a busy machine), so
+# LIMIT seconds late, from the moment that matters, is a hang.
 # Usage: e2e_stopped_server.sh <velmora binary> <build dir>
 
 set -u
@@ -41,7 +41,7 @@ fail() {
 }
 now_us() { echo "${EPOCHREALTIME/./}"; }
 ms_since() { echo $((($(now_us) - $1) / 1000)); }
-LIMIT=10
+LIMIT=20
 # A late hand-over is noted and the rest still measured.
 late=()
 
@@ -60,7 +60,7 @@ x_wait_window '^Intro$' 60 "$APP" >/dev/null || fail "the intro did not show in 
 intro=$(now_us)
 took=$(ms_since "$t0")
 echo "intro after $took ms"
-((took <= 2 * LIMIT * 1000)) || late+=("intro after $took ms")
+((took <= LIMIT * 1000)) || late+=("intro after $took ms")
 game=$(x_wait_window '^Velmora Version 2.0$' 60 "$APP") || fail "the game window did not show in 60 s"
 # At least five seconds from the spawn (before the intro's timer starts), and at most LIMIT s
 # past its six seconds from the intro being seen (after it starts).
