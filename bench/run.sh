@@ -6,8 +6,9 @@
 #
 # Settings (environment): BENCH_RUNS (5) runs for memory, CPU and timers; BENCH_STARTUP_RUNS (11)
 # runs for start-up; BENCH_SOUND_RUNS (3) runs of each length of "time.wav" for the memory while
-# it plays; BENCH_DISPLAYS ("70 71 72 73 74", X displays it may use; the memory, timer and sound
-# runs go in parallel, one per display); BUILD_DIR (build-bench). Needs Xvfb, openbox, xdotool,
+# it plays; BENCH_EXIT_RUNS (40) runs of play_sound ended by its timeout; BENCH_DISPLAYS ("70 71
+# 72 73 74", X displays it may use; the memory, timer and sound runs go in parallel, one per
+# display); BUILD_DIR (build-bench). Needs Xvfb, openbox, xdotool,
 # xdpyinfo and the build tools, and for the sound runs pulseaudio, pactl and python3. Takes about
 # five minutes. The results table is printed and written to $BUILD_DIR/bench-results.md.
 set -uo pipefail
@@ -17,6 +18,7 @@ build=${BUILD_DIR:-$root/build-bench}
 runs=${BENCH_RUNS:-5}
 startup_runs=${BENCH_STARTUP_RUNS:-11}
 sound_runs=${BENCH_SOUND_RUNS:-3}
+exit_runs=${BENCH_EXIT_RUNS:-40}
 read -r -a displays <<<"${BENCH_DISPLAYS:-70 71 72 73 74}"
 hz=$(getconf CLK_TCK)
 
@@ -26,12 +28,14 @@ done
 
 echo "== building into $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
-cmake --build "$build" -j"$(nproc)" --target velmora bench_bare bench_timing bench_launch make_time_wav >/dev/null || exit 1
+cmake --build "$build" -j"$(nproc)" --target velmora bench_bare bench_timing bench_launch bench_sound make_time_wav play_sound >/dev/null || exit 1
 velmora=$build/velmora
 bare=$build/bench/bench_bare
 timing=$build/bench/bench_timing
 launcher=$build/bench/bench_launch
 make_wav=$build/tools/make_time_wav
+play_sound=$build/tools/play_sound
+bench_sound=$build/bench/bench_sound
 . "$root/tests/pulse_server.sh"
 . "$root/tests/game_driver.sh"
 
@@ -52,6 +56,7 @@ trap 'exit 130' INT TERM
 # ---- helpers ----------------------------------------------------------------------------------
 
 median() { sort -g | awk '{ a[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print a[(NR + 1) / 2]; else print (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+highest() { sort -g | tail -n 1; }
 # The value farthest from $1 (the worst error).
 worst() { awk -v ideal="$1" '{ d = $1 - ideal; if (d < 0) d = -d; if (d > w) { w = d; v = $1 } } END { print v }'; }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
@@ -301,6 +306,20 @@ for tool in pulseaudio pactl python3; do command -v "$tool" >/dev/null || sound_
 if ((sound_ok)) && pulse_start "$tmp/pulse" 44100 2; then
     echo "== memory while time.wav plays: $sound_runs runs each of 200 s and 1 s, in parallel on :${displays[*]}"
     parallel sound_job $((2 * sound_runs))
+
+    # How long the sound service holds things up, one run at a time on the same server:
+    # play_sound ended by its timeout at moments from the look-up to well into a long file, from
+    # the moment it reports to its process gone (what the exit tests time, with a hang's limit);
+    # then bench_sound's playSound calls while a sound plays, and its players' teardowns.
+    echo "== sound latencies: $exit_runs play_sound exits, bench_sound's calls and teardowns"
+    "$make_wav" "$tmp/long.wav" 30 48000 2 || exit 1
+    delays=(0 5 20 50 100 200 400 900)
+    for ((i = 0; i < exit_runs; i++)); do
+        timeout -k 5 60 "$play_sound" "$tmp/long.wav" "${delays[i % ${#delays[@]}]}" >"$tmp/exit.log" 2>&1
+        end=${EPOCHREALTIME/./}
+        awk -v end="$end" '/^timed out at/ { printf "%.1f\n", (end - $4) / 1000 }' "$tmp/exit.log" >>"$tmp/exit_ms"
+    done
+    "$bench_sound" "$tmp/long.wav" >"$tmp/sound_calls" 2>>"$tmp/apps.log" || echo "bench: bench_sound failed" >&2
 else
     echo "bench: no sound server (pulseaudio, pactl, python3), the sound memory row is left out" >&2
 fi
@@ -326,6 +345,9 @@ px=$(key 'timing_*' paint_px_mean | median) pxmax=$(key 'timing_*' paint_px_max 
 sm_long=$(col 'sndmem_200_*' 1 | median) sm_short=$(col 'sndmem_1_*' 1 | median)
 n_snd=$(col 'sndmem_200_*' 1 | wc -l) n_snd_reset=$(col 'sndmem_*' 2 | grep -c 1) n_snd_playing=$(col 'sndmem_200_*' 3 | grep -c 1)
 n_mem=$(col 'hwm_bare_*' 1 | wc -l) n_about=$(col 'about_*' 1 | wc -l) n_timing=$(key 'timing_*' beep_ms | wc -l)
+ex=$(col exit_ms 1 | median) exw=$(col exit_ms 1 | highest) n_ex=$(col exit_ms 1 | wc -l)
+call=$(key sound_calls call_us | median) callw=$(key sound_calls call_us | highest) n_call=$(key sound_calls call_us | wc -l)
+td=$(key sound_calls teardown_us | median) tdw=$(key sound_calls teardown_us | highest) n_td=$(key sound_calls teardown_us | wc -l)
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 f1() { awk -v v="$1" 'BEGIN { printf "%.1f", v }'; }
 f2() { awk -v v="$1" 'BEGIN { printf "%.2f", v }'; }
@@ -348,6 +370,9 @@ load_after=$(cut -d' ' -f1-3 /proc/loadavg)
     echo "| Start-up with the sound libraries loaded too, ms | $(f1 "$su_s") | $(f1 "$su_b") | $(ratio "$su_s" "$su_b") | within 1.3x | $(yesno "$su_s <= 1.3 * $su_b") |"
     echo "| Peak memory with the sound libraries loaded too, MiB | $(mib "$hw_s") | $(mib "$hw_b") | $(ratio "$hw_s" "$hw_b") | within 1.3x | $(yesno "$hw_s <= 1.3 * $hw_b") |"
     ((n_snd)) && echo "| Peak memory growth from Start Timer to 10 s into a 200 s 48 kHz stereo time.wav, MiB (median of $n_snd) | $(mib "$sm_long") | $(mib "$sm_short") (1 s time.wav) | | at most 4 MiB more | $(yesno "$sm_long - $sm_short <= 4096") |"
+    ((n_ex)) && echo "| play_sound gone after its timeout fired during a long time.wav, ms (median, worst of $n_ex) | $(f1 "$ex"), $(f1 "$exw") | | | | |"
+    ((n_call)) && echo "| playSound returns while a sound plays, ms (median, worst of $n_call) | $(f2 "$(awk -v v="$call" 'BEGIN { print v / 1000 }')"), $(f2 "$(awk -v v="$callw" 'BEGIN { print v / 1000 }')") | | | | |"
+    ((n_td)) && echo "| The player's teardown while a sound plays, ms (median, worst of $n_td) | $(f1 "$(awk -v v="$td" 'BEGIN { print v / 1000 }')"), $(f1 "$(awk -v v="$tdw" 'BEGIN { print v / 1000 }')") | | | | |"
     echo "| CPU while the About heart flies, % of one core over 10 s (median of $n_about) | $(f2 "$ab_v") | $(f2 "$ab_b") (idle) | | under 1 % | $(yesno "$ab_v < 1") |"
     echo "| CPU while a countdown runs, % of one core over 10 s (median of $n_timing) | $(f2 "$cd_v") | $(f2 "$cd_b") (1 s QTimer) | | | |"
     echo "| Start Timer to the beep of the 0:30 card, ms (ideal 31000; median, worst) | $(f1 "$bp_v"), $(f1 "$bp_vw") | $(f1 "$bp_b"), $(f1 "$bp_bw") (31 x 1000 ms QTimer) | | within 20 ms | $(yesno "($bp_vw - 31000) ^ 2 <= 400") |"

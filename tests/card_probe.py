@@ -1,7 +1,7 @@
 # Reads the game window's pixels: "0:30" when the 0:30 card is face up (the timer panel shown
 # beside a card text of two lines), "timer" for the other timer cards (longer texts), "none"
 # when no timer is shown; then a checksum of the card text's pixels, which tells a newly turned
-# card from the one before. Usage: card_probe.py WINDOW-ID MENU-BAR-HEIGHT (DISPLAY from the
+# card from the one before, or "blank" when no card text is shown. Usage: card_probe.py WINDOW-ID MENU-BAR-HEIGHT (DISPLAY from the
 # environment). Places are client-area pixels from the layout: the timer frame at (227, 343), the
 # card text at (353, 59) with its third and fourth lines at y 92 to 117.
 import ctypes
@@ -40,4 +40,4 @@ elif any(red(pixel(px, py)) for py in range(92, 118) for px in range(355, 535)):
 else:
     state = "0:30"
 text = bytes(1 if red(pixel(px, py)) else 0 for py in range(59, 276) for px in range(353, 538))
-print(state, zlib.crc32(text))
+print(state, zlib.crc32(text) if any(text) else "blank")

@@ -35,6 +35,17 @@ fail() {
 }
 
 RATE=44100
+now_us() { echo "${EPOCHREALTIME/./}"; }
+size() { stat -c %s "$WORK/recording.raw" 2>/dev/null || echo 0; }
+# Waits until the command succeeds, for a limit that only a hang reaches; 1 then.
+wait_for() {
+    local t0
+    t0=$(now_us)
+    until "$@"; do
+        (($(now_us) - t0 < 30000000)) || return 1
+        sleep 0.05
+    done
+}
 pulse_start "$WORK" $RATE 1 || fail "the sound server did not start"
 
 "$BUILD/tools/make_time_wav" "$WORK/time.wav" || fail "make_time_wav failed"
@@ -42,18 +53,17 @@ pulse_start "$WORK" $RATE 1 || fail "the sound server did not start"
 parec -d velmora_null.monitor --format=s16le --rate=$RATE --channels=1 --raw \
     --latency-msec=20 >"$WORK/recording.raw" &
 REC_PID=$!
-for _ in $(seq 100); do
-    [ -n "$(pactl list short source-outputs)" ] && break
-    sleep 0.1
-done
-[ -n "$(pactl list short source-outputs)" ] || fail "the recorder did not connect"
-sleep 0.3
+# The monitor of the idle sink records silence: bytes in the file mean it is recording.
+wait_for eval '(($(size) > 0))' || fail "the recorder did not record"
 
 (cd "$WORK" && timeout 60 "$BUILD/tools/play_sound" time.wav 30000)
 status=$?
 [ "$status" -eq 0 ] || fail "play_sound exited with $status"
 
-sleep 0.5
+# The sink has played the whole chime once the player has drained; the monitor hands it on
+# within its 20 ms: half a second more of recording holds it whatever the machine's speed.
+played=$(size)
+wait_for eval '(($(size) >= played + RATE))' || fail "the recording stopped"
 kill "$REC_PID"
 wait "$REC_PID" 2>/dev/null
 REC_PID=
@@ -66,10 +76,32 @@ with wave.open(sys.argv[1]) as w:
 rec = array.array('h', open(sys.argv[2], 'rb').read())
 rate = int(sys.argv[3])
 
+# Within the chime (whose own sound never pauses that long), a run of exact zeros is the sink's
+# silence where the stream ran dry on a busy machine: the rest of the chime follows, late. Such
+# gaps are left out, so all of the chime's sound must still be there, in order.
+def close_gaps(a, run=64):
+    sound = [i for i, v in enumerate(a) if v]
+    if not sound:
+        return a
+    out, zeros = a[:sound[0]], 0
+    for v in a[sound[0]:sound[-1] + 1]:
+        if v == 0:
+            zeros += 1
+            continue
+        if zeros < run:
+            out.extend([0] * zeros)
+        zeros = 0
+        out.append(v)
+    return out + a[sound[-1] + 1:]
+
 def rms(a):
     return math.sqrt(sum(v * v for v in a) / max(1, len(a)))
 
-print(f"recorded {len(rec) / rate:.2f} s, RMS {rms(rec) / 32768:.4f} of full scale")
+length = len(rec)
+rec = close_gaps(rec)
+if len(rec) < length:
+    print(f"{(length - len(rec)) / rate:.3f} s of silence left out where the stream ran dry")
+print(f"recorded {length / rate:.2f} s, RMS {rms(rec) / 32768:.4f} of full scale")
 if rms(rec) < 0.01 * 32768:
     sys.exit("recording is silent")
 

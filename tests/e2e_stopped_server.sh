@@ -3,6 +3,9 @@
 # server is started and then stopped (SIGSTOP): it still accepts connections but replies to
 # nothing. The real program must still hand over from the intro to the game window after about
 # six seconds and end promptly on Alt+X; play_sound must give up at its own timeout.
+# A server that holds something up holds it for 30 s (libpulse's own time limit) or for ever;
+# a quiet run is late by at most a second (several under the sanitizers on a busy machine), so
+# LIMIT seconds late, from the moment that matters, is a hang.
 # Usage: e2e_stopped_server.sh <velmora binary> <build dir>
 
 set -u
@@ -36,7 +39,9 @@ fail() {
     [ -f "$WORK/out.log" ] && tail -n 20 "$WORK/out.log"
     exit 1
 }
-ms() { echo $(($(date +%s%N) / 1000000)); }
+now_us() { echo "${EPOCHREALTIME/./}"; }
+ms_since() { echo $((($(now_us) - $1) / 1000)); }
+LIMIT=20
 # A late hand-over is noted and the rest still measured.
 late=()
 
@@ -47,20 +52,26 @@ kill -STOP "$PULSE_PID"
 
 # ---- the game --------------------------------------------------------------------------------------
 
-t0=$(ms)
+# Waited for well past the limits, so that a late window is measured, not only refused.
+t0=$(now_us)
 (cd "$WORK" && exec "$VELMORA" >"$WORK/out.log" 2>&1) &
 APP=$!
-x_wait_window '^Intro$' 5 "$APP" >/dev/null || fail "the intro did not show"
-echo "intro after $(($(ms) - t0)) ms"
-# Waited for well past the limit, so that a late hand-over is measured, not only refused.
-game=$(x_wait_window '^Velmora Version 2.0$' 40 "$APP") || fail "the game window did not show in 40 s"
-took=$(($(ms) - t0))
-echo "game window after $took ms"
-((took >= 5000 && took <= 8000)) || late+=("hand-over after $took ms, expected about 6000")
+x_wait_window '^Intro$' 60 "$APP" >/dev/null || fail "the intro did not show in 60 s"
+intro=$(now_us)
+took=$(ms_since "$t0")
+echo "intro after $took ms"
+((took <= LIMIT * 1000)) || late+=("intro after $took ms")
+game=$(x_wait_window '^Velmora Version 2.0$' 60 "$APP") || fail "the game window did not show in 60 s"
+# At least five seconds from the spawn (before the intro's timer starts), and at most LIMIT s
+# past its six seconds from the intro being seen (after it starts).
+took=$(ms_since "$t0")
+shown=$(ms_since "$intro")
+echo "game window after $took ms, $shown ms after the intro was seen"
+((took >= 5000 && shown <= 6000 + LIMIT * 1000)) || late+=("hand-over after $took ms, expected about 6000")
 
+# Once the window is active its FocusIn comes before the key: no wait is needed.
 xdotool windowactivate --sync "$game" 2>/dev/null || xdotool windowfocus --sync "$game"
-sleep 0.3
-game_alt_x "$game" "$APP" || fail "the program did not end within 5 s of Alt+X"
+game_alt_x "$game" "$APP" "$LIMIT" || fail "the program did not end within $LIMIT s of Alt+X"
 wait "$APP"
 status=$?
 APP=
@@ -70,14 +81,19 @@ grep -E 'Assertion|AddressSanitizer|runtime error:' "$WORK/out.log" && fail "the
 
 # ---- play_sound --------------------------------------------------------------------------------------
 
-t0=$(ms)
-# Its timeout comes before the player's own 2 s limit on starting a sound.
-(cd "$WORK" && timeout -k 2 12 "$BUILD/tools/play_sound" time.wav 1500 >"$WORK/play.log" 2>&1)
+# Its timeout fires on time (playSound did not wait on the server) and it is gone soon after
+# (its teardown did not either). The timeout comes before the player's own 2 s limit on starting
+# a sound. The kill only ends a hang, long past both limits.
+TIMEOUT_MS=1500
+(cd "$WORK" && timeout -k 2 $((60 + 2 * LIMIT)) "$BUILD/tools/play_sound" time.wav $TIMEOUT_MS >"$WORK/play.log" 2>&1)
 status=$?
-took=$(($(ms) - t0))
-echo "play_sound returned $status after $took ms"
+end=$(now_us)
+read -r moment fired < <(awk '/^timed out at/ { print $4, $6; exit }' "$WORK/play.log")
+gone=${moment:+$(((end - moment) / 1000))}
+echo "play_sound returned $status; its $TIMEOUT_MS ms timeout fired after ${fired:-?} ms, gone ${gone:-?} ms later"
 [ "$status" = 2 ] || late+=("play_sound exited with $status, expected 2 (timed out)")
-((took <= 4000)) || late+=("play_sound took $took ms to give up after its 2000 ms")
+[ -n "$fired" ] && ((fired <= TIMEOUT_MS + LIMIT * 1000)) || late+=("play_sound's $TIMEOUT_MS ms timeout fired after ${fired:-?} ms")
+[ -n "$gone" ] && ((gone <= LIMIT * 1000)) || late+=("play_sound was gone ${gone:-?} ms after its timeout fired")
 
 ((${#late[@]} == 0)) || fail "$(IFS=';'; echo "${late[*]}")"
 

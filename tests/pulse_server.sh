@@ -10,7 +10,7 @@
 PULSE_PID=
 
 pulse_start() {
-    local dir=$1 rate=${2:-44100} channels=${3:-1} i
+    local dir=$1 rate=${2:-44100} channels=${3:-1}
     export HOME=$dir XDG_RUNTIME_DIR=$dir XDG_CONFIG_HOME=$dir/config
     export PULSE_RUNTIME_PATH=$dir/runtime PULSE_STATE_PATH=$dir/state
     export PULSE_SERVER=unix:$dir/native
@@ -24,7 +24,9 @@ pulse_start() {
         -L "module-null-sink sink_name=velmora_null rate=$rate channels=$channels format=s16le" \
         -L "module-native-protocol-unix socket=$dir/native auth-anonymous=1" &
     PULSE_PID=$!
-    for ((i = 0; i < 100; i++)); do
+    # Up in a fraction of a second; a busy machine may take several.
+    local t0=${EPOCHREALTIME/./}
+    while ((${EPOCHREALTIME/./} - t0 < 30000000)); do
         pactl info >/dev/null 2>&1 && return 0
         kill -0 "$PULSE_PID" 2>/dev/null || return 1
         sleep 0.1

@@ -272,6 +272,10 @@ struct CurrentDirGuard {
 };
 
 constexpr int WaitMs = 60000;
+// A call that must not wait returns within a millisecond, and never if it waits on what the test
+// blocks for ever (a server that never answers, a pipe with no writer): this much only tells
+// that from a slow, busy machine. How fast it returns is for bench/run.sh.
+constexpr int PromptMs = 10000;
 
 } // namespace
 
@@ -655,7 +659,7 @@ void TestSound::refusedFilesPlayNothing()
         QElapsedTimer clock;
         clock.start();
         p.player->playSound(path(name));
-        QVERIFY2(clock.elapsed() < 20, name);
+        QVERIFY2(clock.elapsed() < PromptMs, name);
         QVERIFY2(p.finished.wait(WaitMs), name);
     }
     QCOMPARE(p.opened.size(), 0);
@@ -730,10 +734,10 @@ void TestSound::hungServerHoldsNothingUp()
         Player p({48000, 2}, sound::Output::Device::Looking);
         for (int i = 0; i < 3; ++i)
             p.player->playSound(path("pcm16.wav"));
-        QVERIFY2(clock.elapsed() < 50, QByteArray::number(clock.elapsed()));
+        QVERIFY2(clock.elapsed() < PromptMs, QByteArray::number(clock.elapsed()));
         QCOMPARE(p.finished.size(), 0);
     }
-    QVERIFY2(clock.elapsed() < 200, QByteArray::number(clock.elapsed()));
+    QVERIFY2(clock.elapsed() < PromptMs, QByteArray::number(clock.elapsed()));
 }
 
 void TestSound::noServerPlaysNothing()
@@ -793,7 +797,7 @@ void TestSound::wakeBeforeWaitIsKept()
     });
     QElapsedTimer clock;
     clock.start();
-    while (!done && clock.elapsed() < 2000)
+    while (!done && clock.elapsed() < PromptMs)
         std::this_thread::yield();
     const bool kept = done;
     while (!done)

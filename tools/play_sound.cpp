@@ -3,12 +3,18 @@
 // Exit status: 0 played out (or opened with no output to play on), 1 not a playable wave file
 // (or a sound that could not start within 2 s, e.g. on a server that does not answer),
 // 2 timed out, 64 bad usage.
+// When the timeout fires it prints "timed out at T us, N ms after playSound was called" (T the
+// wall clock in microseconds since 1970, as bash's EPOCHREALTIME counts): the moment that the
+// tests measure its exit from, and how late the timer was.
 
 #include "sound/wavsound.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTextStream>
 #include <QTimer>
+
+#include <chrono>
 
 int main(int argc, char **argv)
 {
@@ -36,8 +42,17 @@ int main(int argc, char **argv)
                                 << " of " << c.queueCapacity << "\n";
         app.exit(opened ? 0 : 1);
     });
-    QTimer::singleShot(timeoutMs, &app, [&] { app.exit(2); });
+    QElapsedTimer sinceCall;
+    // Precise: a coarse timer may fire a twentieth of its interval early.
+    QTimer::singleShot(timeoutMs, Qt::PreciseTimer, &app, [&] {
+        const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::system_clock::now().time_since_epoch());
+        QTextStream(stdout) << "timed out at " << qint64(now.count()) << " us, "
+                            << sinceCall.elapsed() << " ms after playSound was called\n";
+        app.exit(2);
+    });
 
+    sinceCall.start();
     player.playSound(args.at(1));
     return app.exec();
 }
